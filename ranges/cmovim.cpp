@@ -130,19 +130,17 @@ void TfmCmovim::btPesqClick()
         filter.month = static_cast<int>(edMes->value());
     const MovementStatements s = movementConsultation(filter);
     db::Dataset& movim = dm_.dataset(QStringLiteral("quMovim"));
-    db::Dataset& total = dm_.dataset(QStringLiteral("quConta"));
-    db::Dataset& used = dm_.dataset(QStringLiteral("quUsada"));
-    db::Dataset& unused = dm_.dataset(QStringLiteral("quNusada"));
     openStatement(movim, s.listing);
-    openStatement(total, s.total);
-    openStatement(used, s.used);
-    openStatement(unused, s.unused);
-    lbQuant->setText(QString::number(total.value(QStringLiteral("QUANT")).toLongLong()) +
-                     QStringLiteral(" Documentos totais"));
-    lbUsada->setText(QString::number(used.value(QStringLiteral("QUANT")).toLongLong()) +
-                     QStringLiteral(" Documentos usados"));
-    lbNusada->setText(QString::number(unused.value(QStringLiteral("QUANT")).toLongLong()) +
-                      QStringLiteral(" Documentos a usar"));
+    // The three counts come from one pass over the rows, not three.
+    db::Query& counts = dm_.quConsulta;
+    openStatement(counts, s.counts);
+    const qint64 total = counts.value(0).toLongLong();
+    const qint64 used = counts.value(1).toLongLong();
+    const qint64 unused = counts.value(2).toLongLong();
+    counts.close();
+    lbQuant->setText(QString::number(total) + QStringLiteral(" Documentos totais"));
+    lbUsada->setText(QString::number(used) + QStringLiteral(" Documentos usados"));
+    lbNusada->setText(QString::number(unused) + QStringLiteral(" Documentos a usar"));
 }
 
 } // namespace talvera::ranges

@@ -176,6 +176,10 @@ MovementStatements movementConsultation(const MovementFilter& f)
             {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'S' ") + filter,
              params},
             {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'N' ") + filter,
+             params},
+            {QStringLiteral("select count (*) quant, count (case usada when 'S' then 1 end) usada, "
+                            "count (case usada when 'N' then 1 end) nusada from TBMOVIM where anocomp > 2005 ") +
+                 filter,
              params}};
 }
 

@@ -68,6 +68,10 @@ struct MovementStatements {
     Statement total;
     Statement used;
     Statement unused;
+    // The three counts of the same rows in one pass: QUANT (every row), USADA
+    // (used, 'S') and NUSADA (to use, 'N'); a row holding anything else counts
+    // only in the total.
+    Statement counts;
 };
 MovementStatements movementConsultation(const MovementFilter& filter);
 

@@ -575,6 +575,55 @@ TEST_P(ConsultationTest, TheMunicipalityFilterSurvivesShowingAndTheDatabaseSwitc
     EXPECT_EQ(form.lbQuant->text(), "25 Documentos totais");
 }
 
+// The counts come from one pass but stay exactly the three statements' numbers,
+// also when USADA holds something other than "S" or "N": such a row counts in
+// the total only.
+TEST_P(ConsultationTest, CountsMatchTheThreeStatementsWithOtherUsedMarks)
+{
+    {
+        db::Query q(dm->dbAih);
+        q.setSql("insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA) "
+                 "values (:r, 2016, 3, :o, 'E', :n, 0, :u)");
+        const QVariantList marks{QVariant(), "", "X", "s"};
+        for (int i = 0; i < marks.size(); ++i) {
+            q.setParam(0, QString::fromLatin1(kMaceio));
+            q.setParam(1, QString::fromLatin1(kCampoAlegre));
+            q.setParam(2, 271690000000LL + i);
+            q.setParam(3, marks[i]);
+            q.execSql();
+        }
+        dm->dbAih.transaction().commitRetaining();
+    }
+    TfmCmovim form(*dm);
+    form.show();
+    const struct {
+        bool municipality;
+        bool year;
+        QString filter;
+        QVariantList params;
+    } cases[] = {
+        {false, false, "", {}},
+        {true, false, "and munorig = :p2 ", {QString::fromLatin1(kCampoAlegre)}},
+        {true, true, "and munorig = :p2 and anocomp = :p3 ", {QString::fromLatin1(kCampoAlegre), 2016}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        form.chMun->setChecked(c.municipality);
+        form.cbMun->setProperty("key", QString::fromLatin1(kCampoAlegre));
+        form.chAno->setChecked(c.year);
+        form.edAno->setProperty("value", 2016);
+        form.btPesqClick();
+        const QString base = "select count (*) quant from TBMOVIM where anocomp > 2005 ";
+        const qint64 total = count(base + c.filter, c.params);
+        const qint64 used = count(base + "and usada = 'S' " + c.filter, c.params);
+        const qint64 unused = count(base + "and usada = 'N' " + c.filter, c.params);
+        EXPECT_EQ(total, used + unused + 4); // the four rows marked otherwise
+        EXPECT_EQ(form.lbQuant->text(), QString::number(total) + " Documentos totais");
+        EXPECT_EQ(form.lbUsada->text(), QString::number(used) + " Documentos usados");
+        EXPECT_EQ(form.lbNusada->text(), QString::number(unused) + " Documentos a usar");
+    }
+}
+
 std::string editionName(const ::testing::TestParamInfo<Edition>& info)
 {
     return info.param == Edition::State ? "Server" : "Embedded";
