@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 
+#include <QDate>
 #include <QLocale>
 
 namespace talvera::db {
@@ -22,6 +23,82 @@ void CalcRow::set(const QString& field, const QVariant& value)
     if (def.type == FieldType::Text && def.size > 0 && v.isValid())
         v = v.toString().left(def.size);
     values_[static_cast<size_t>(i)] = v;
+}
+
+namespace {
+// Completed rows kept before the oldest are dropped.
+constexpr int kCompletedRows = 2048;
+} // namespace
+
+void ColumnStore::reserve(size_t rows)
+{
+    nulls_.reserve(rows);
+    switch (type_) {
+    case FieldType::BigInt: wide_.reserve(rows); break;
+    case FieldType::Float:
+    case FieldType::Decimal: real_.reserve(rows); break;
+    default: small_.reserve(rows); break;
+    }
+}
+
+qint32 ColumnStore::textId(const QString& text)
+{
+    // Runs of one value (ordered listings) skip the hash.
+    if (lastId_ >= 0 && texts_[static_cast<size_t>(lastId_)] == text)
+        return lastId_;
+    const auto it = textIds_.constFind(text);
+    if (it != textIds_.constEnd())
+        return lastId_ = *it;
+    lastId_ = static_cast<qint32>(texts_.size());
+    texts_.push_back(text);
+    textIds_.insert(text, lastId_);
+    return lastId_;
+}
+
+void ColumnStore::append(const QVariant& value)
+{
+    const bool null = !value.isValid() || value.isNull();
+    nulls_.push_back(null);
+    switch (type_) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        small_.push_back(null ? 0 : value.toInt());
+        break;
+    case FieldType::Date:
+        small_.push_back(null ? 0 : static_cast<qint32>(value.toDate().toJulianDay()));
+        break;
+    case FieldType::BigInt:
+        wide_.push_back(null ? 0 : value.toLongLong());
+        break;
+    case FieldType::Float:
+    case FieldType::Decimal:
+        real_.push_back(null ? 0.0 : value.toDouble());
+        break;
+    case FieldType::Text:
+        small_.push_back(null ? -1 : textId(value.toString()));
+        break;
+    }
+}
+
+QVariant ColumnStore::at(size_t row) const
+{
+    if (row >= nulls_.size() || nulls_[row])
+        return {};
+    switch (type_) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return small_[row];
+    case FieldType::Date:
+        return QDate::fromJulianDay(small_[row]);
+    case FieldType::BigInt:
+        return wide_[row];
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return real_[row];
+    case FieldType::Text:
+        return texts_[static_cast<size_t>(small_[row])];
+    }
+    return {};
 }
 
 Dataset::Dataset(Database& db, QString name, QStringList defaultSql, std::vector<FieldDef> fields)
@@ -80,12 +157,12 @@ void Dataset::open()
         throw;
     }
     exhausted_ = Query::eof();  // the query's own end-of-data after the first fetch
+    store_.clear();
+    for (const FieldDef& f : fields_)
+        store_.emplace_back(f.type);
     if (!exhausted_) {
         // The first row is already in the query's buffer.
-        values_.resize(fields_.size());
-        for (size_t i = 0; i < fields_.size(); ++i)
-            values_[i] = columnOf_[i] < 0 ? QVariant() : coerce(Query::value(columnOf_[i]), fields_[i]);
-        completed_.push_back(false);
+        storeCurrentRow();
         fetched_ = 1;
         current_ = 0;
     }
@@ -139,7 +216,7 @@ void Dataset::close()
 {
     const bool had = Query::isOpen() || fetched_ > 0;
     Query::close();
-    values_.clear();
+    store_.clear();
     completed_.clear();
     fetched_ = 0;
     current_ = -1;
@@ -180,15 +257,22 @@ bool Dataset::fetchOne()
         exhausted_ = true;
         return false;
     }
-    const size_t base = values_.size();
-    values_.resize(base + fields_.size());
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (columnOf_[i] >= 0)
-            values_[base + i] = coerce(Query::value(columnOf_[i]), fields_[i]);
-    }
-    completed_.push_back(false);
+    storeCurrentRow();
     ++fetched_;
     return true;
+}
+
+void Dataset::storeCurrentRow()
+{
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (columnOf_[i] >= 0)
+            store_[i].append(coerce(Query::value(columnOf_[i]), fields_[i]));
+    }
+}
+
+QVariant Dataset::dataValue(int row, size_t field) const
+{
+    return field < store_.size() ? store_[field].at(static_cast<size_t>(row)) : QVariant();
 }
 
 int Dataset::fetchMore(int count)
@@ -232,11 +316,16 @@ void Dataset::next()
         current_ = fetched_; // past the last row: end of data
 }
 
-void Dataset::completeRow(int row) const
+const std::vector<QVariant>& Dataset::completeRow(int row) const
 {
-    const size_t base = static_cast<size_t>(row) * fields_.size();
-    std::vector<QVariant> rowValues(values_.begin() + static_cast<qsizetype>(base),
-                                    values_.begin() + static_cast<qsizetype>(base + fields_.size()));
+    const auto cached = completed_.constFind(row);
+    if (cached != completed_.constEnd())
+        return *cached;
+    std::vector<QVariant> rowValues(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (columnOf_[i] >= 0)
+            rowValues[i] = dataValue(row, i);
+    }
     for (size_t i = 0; i < fields_.size(); ++i) {
         const FieldDef& f = fields_[i];
         if (f.kind != FieldKind::Lookup || !resolveLookup)
@@ -254,18 +343,19 @@ void Dataset::completeRow(int row) const
         CalcRow calc(*this, rowValues);
         calculate(calc);
     }
-    for (size_t i = 0; i < fields_.size(); ++i)
-        values_[base + i] = rowValues[i];
-    completed_[static_cast<size_t>(row)] = true;
+    if (completed_.size() >= kCompletedRows)
+        completed_.clear();
+    return *completed_.insert(row, std::move(rowValues));
 }
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
     if (row < 0 || row >= fetched_ || fieldIndex < 0 || static_cast<size_t>(fieldIndex) >= fields_.size())
         return {};
-    if (fields_[static_cast<size_t>(fieldIndex)].kind != FieldKind::Data && !completed_[static_cast<size_t>(row)])
-        completeRow(row);
-    return values_[static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(fieldIndex)];
+    const size_t field = static_cast<size_t>(fieldIndex);
+    if (fields_[field].kind == FieldKind::Data)
+        return dataValue(row, field);
+    return completeRow(row)[field];
 }
 
 QVariant Dataset::fieldValue(const QString& name) const
@@ -341,7 +431,7 @@ QVariant Dataset::lookup(const QString& key, const QVariant& keyValue, const QSt
             return {};
         index.reserve(fetched_);
         for (int row = fetched_ - 1; row >= 0; --row)
-            index.insert(values_[static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(fi)].toString(), row);
+            index.insert(valueAt(row, fi).toString(), row);
         it = indexes_.insert(key.toUpper(), index);
     }
     const auto row = it->constFind(keyText);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace talvera::db {
 
@@ -37,6 +38,31 @@ struct FieldDef {
 };
 
 class Dataset;
+
+// The fetched values of one data field, stored by type rather than as one
+// QVariant each: integers, dates and floating-point values in plain arrays,
+// texts as indexes into the column's distinct values (municipality codes and
+// flags repeat on every row), nulls in a bit array.
+class ColumnStore {
+public:
+    explicit ColumnStore(FieldType type = FieldType::Text) : type_(type) {}
+    void append(const QVariant& value); // already coerced to the field's type
+    QVariant at(size_t row) const;
+    void reserve(size_t rows);
+    size_t size() const { return nulls_.size(); }
+
+private:
+    qint32 textId(const QString& text);
+
+    FieldType type_;
+    std::vector<bool> nulls_;
+    std::vector<qint32> small_; // smallint, integer, date (Julian day), text id
+    std::vector<qint64> wide_;  // 64-bit integer
+    std::vector<double> real_;  // float, decimal
+    std::vector<QString> texts_;
+    QHash<QString, qint32> textIds_;
+    qint32 lastId_ = -1;
+};
 
 // Fills the calculated fields of one row; `set` cuts text to the field's size.
 class CalcRow {
@@ -104,15 +130,19 @@ private:
     friend class CalcRow;
     void bindColumns();
     bool fetchOne();
-    void completeRow(int row) const;
+    void storeCurrentRow();
+    QVariant dataValue(int row, size_t field) const;
+    const std::vector<QVariant>& completeRow(int row) const;
     static QVariant coerce(const QVariant& raw, const FieldDef& def);
 
     QStringList defaultSql_;
     std::vector<FieldDef> fields_;
     bool allColumns_ = false;
     std::vector<int> columnOf_; // result column of each data field, -1 otherwise
-    mutable std::vector<QVariant> values_; // fetched_ rows × fields_.size()
-    mutable std::vector<bool> completed_;  // lookups and calculations filled
+    std::vector<ColumnStore> store_; // one per field; only data fields hold values
+    // Rows whose lookups and calculations were filled lately: a grid repaints
+    // the rows on show, a report walks forward; neither needs every row kept.
+    mutable QHash<int, std::vector<QVariant>> completed_;
     int fetched_ = 0;
     int current_ = -1;
     bool exhausted_ = true;
