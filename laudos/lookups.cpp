@@ -39,6 +39,26 @@ public:
     }
 };
 
+// The table each list reads and its columns: the row count with a sum of
+// the rows' hashes tells, in one pass inside the engine, whether any row was
+// added, removed or changed since the list was read.
+struct ListedTable {
+    const char* dataset;
+    const char* table;
+    const char* row; // every column, as one text
+};
+constexpr ListedTable kListedTables[] = {
+    {"quPesqprest", "prestador",
+     "unidade_id || '|' || cnes || '|' || nome_fanta || '|' || coalesce(cnpj, '-') || '|' || "
+     "coalesce(codmungest, '-')"},
+    {"quPesqcara", "carater", "coalesce(codcarater, '-') || '|' || coalesce(descricao, '-')"},
+    {"quPesqespec", "especialidade", "coalesce(codesp, '-') || '|' || coalesce(descricao, '-')"},
+    {"quPesqproced", "procedimento",
+     "coalesce(codproc, '-') || '|' || coalesce(nome, '-') || '|' || coalesce(vlr_sh, '-') || '|' || "
+     "coalesce(vlr_sp, '-')"},
+    {"quPesqprof", "profissional", "cpf_prof || '|' || coalesce(nome_prof, '-')"},
+};
+
 } // namespace
 
 LookupDialog::LookupDialog(DataModule& dm, TfmLaudo& laudo, const char* name, const QString& caption,
@@ -161,11 +181,58 @@ void LookupDialog::formShow()
         const QSignalBlocker block(searchButtons_.first());
         searchButtons_.first()->setChecked(true);
     }
+    // The list read at an earlier showing serves again while the table shows
+    // the same rows: a reopening costs one statement that reads the table
+    // inside the engine, and a row another program added since is listed.
     db::Dataset& source = dm_.dataset(datasetName_);
     source.close();
     source.restoreDefaultSql();
-    list_->load(source);
+    db::Database& database = reader();
+    try {
+        const QVariantList marker = freshnessMarker(database);
+        if (marker.isEmpty() || marker != loadedMarker_) {
+            loadedMarker_.clear();
+            db::Dataset rows(database, source.componentName(), source.sqlLines(), source.fields());
+            list_->load(rows);
+            loadedMarker_ = marker;
+        }
+        database.transaction().commit();
+    } catch (...) {
+        database.transaction().rollback();
+        throw;
+    }
     listAll(list_->fieldIndex(searchBy_.first().field));
+}
+
+db::Database& LookupDialog::reader()
+{
+    if (!dm_.dbAih.connected())
+        dm_.dbAih.open(); // its before-connect step names the database
+    if (reader_ && reader_->databaseName() != dm_.dbAih.databaseName()) {
+        reader_->close();
+        reader_.reset();
+        loadedMarker_.clear();
+    }
+    if (!reader_) {
+        reader_ = std::make_unique<db::Database>(QStringLiteral("dbLista"));
+        reader_->setDatabaseName(dm_.dbAih.databaseName());
+        reader_->setParams(dm_.dbAih.params());
+    }
+    return *reader_;
+}
+
+QVariantList LookupDialog::freshnessMarker(db::Database& database)
+{
+    for (const ListedTable& t : kListedTables) {
+        if (datasetName_ != QLatin1String(t.dataset))
+            continue;
+        db::Query q(database, QStringLiteral("quMarcador"));
+        q.setStatement(QStringLiteral("select count(*), sum(mod(hash(%1), 1000000007)) from %2")
+                           .arg(QString::fromLatin1(t.row), QString::fromLatin1(t.table)));
+        q.open();
+        return {q.value(0), q.value(1)};
+    }
+    return {}; // unknown table: read the list every time
 }
 
 void LookupDialog::search()

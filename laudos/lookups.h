@@ -4,8 +4,13 @@
 // narrows as the operator types; Enter or a double click writes the chosen
 // row straight into the laudo form's controls and closes, Esc closes.
 
+#include "core/firebird.h"
+
 #include <QDialog>
 #include <QList>
+#include <QVariant>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -78,7 +83,16 @@ protected:
     bool firstColumnOnShow_ = false;
 
 private:
+    // A connection of the dialog's own to the main connection's database: it
+    // reads in a transaction of its own, committed after each showing, so a
+    // showing sees what every program committed before it.
+    db::Database& reader();
+    // What tells, cheaply, whether the table changed since the list was read.
+    QVariantList freshnessMarker(db::Database& database);
+
+    std::unique_ptr<db::Database> reader_;
     QString datasetName_;
+    QVariantList loadedMarker_; // empty: the list must be read
     QList<SearchBy> searchBy_;
     QList<QRadioButton*> searchButtons_;
     LookupList* list_;

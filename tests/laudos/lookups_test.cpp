@@ -262,3 +262,58 @@ TEST_F(Lookups, ProfessionalGoesToTheTargetOnly)
     EXPECT_EQ(form->lbCpfsolicita->text(), QStringLiteral("MARIA JOSÉ BRANDÃO"));
     EXPECT_EQ(form->lbCpfautoriza->text(), QStringLiteral("MARIA JOSÉ BRANDÃO"));
 }
+
+// A dialog reuses the list it read while the table looks unchanged, but a row
+// another connection added or removed since is seen at the next showing.
+TEST_F(Lookups, ReopeningSeesRowsAnotherConnectionChanged)
+{
+    struct Case {
+        LookupDialog* dialog;
+        const char* field;
+        const char* value;
+        const char* insert;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {providers.get(), "CNES", "0000001",
+         "insert into prestador (unidade_id, cnes, nome_fanta) values ('0', '0000001', 'NOVO')",
+         "delete from prestador where unidade_id = '0'"},
+        {characters.get(), "CODCARATER", "00", "insert into carater values ('00', 'NOVO')",
+         "delete from carater where codcarater = '00'"},
+        {specialties.get(), "CODESP", "0", "insert into especialidade values (0, 'NOVA')",
+         "delete from especialidade where codesp = 0"},
+        {procedures.get(), "CODPROC", "0000000000", "insert into procedimento values ('0000000000', 'NOVO', 1, 2)",
+         "delete from procedimento where codproc = '0000000000'"},
+        {professionals.get(), "CPF_PROF", "00000000000", "insert into profissional values ('00000000000', 'NOVO')",
+         "delete from profissional where cpf_prof = '00000000000'"},
+    };
+    db::Database other;
+    other.setDatabaseName(dm->dbAih.databaseName());
+    auto elsewhere = [&](const char* sql) {
+        db::Query q(other);
+        q.setStatement(QString::fromUtf8(sql));
+        q.execSql();
+        other.transaction().commit();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insert);
+        c.dialog->edPesquisar->clear();
+        c.dialog->show();
+        const QStringList before = listed(*c.dialog, c.field);
+        ASSERT_FALSE(before.contains(c.value));
+        c.dialog->reject();
+        c.dialog->show();
+        EXPECT_EQ(listed(*c.dialog, c.field), before);
+        c.dialog->reject();
+        // Added with the lowest key: the highest key stays what it was.
+        elsewhere(c.insert);
+        c.dialog->show();
+        EXPECT_TRUE(listed(*c.dialog, c.field).contains(c.value));
+        c.dialog->reject();
+        elsewhere(c.remove);
+        c.dialog->show();
+        EXPECT_EQ(listed(*c.dialog, c.field), before);
+        c.dialog->reject();
+    }
+    other.close();
+}
