@@ -766,6 +766,20 @@ void Query::execSql()
     });
 }
 
+void Query::execRow()
+{
+    closeCursor();
+    prepare();
+    ensureReady();
+    buildInput();
+    describeOutput();
+    call(QStringLiteral("Erro ao executar o comando"), [&](ThrowStatusWrapper& st) {
+        statement_->execute(&st, db_.transaction().handle(), input_,
+                            inputBuffer_.empty() ? nullptr : inputBuffer_.data(), output_, outputBuffer_.data());
+    });
+    decodeRow();
+}
+
 void Query::closeCursor()
 {
     if (cursor_) {

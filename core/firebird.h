@@ -178,6 +178,10 @@ public:
     // A select opens a cursor on its first row; anything else is executed.
     virtual void open();
     void execSql();
+    // Runs a statement that gives one row (a select of one row, an EXECUTE
+    // BLOCK with one SUSPEND) and reads that row with the execution, in one
+    // round trip instead of an open and a fetch; value() then reads it.
+    void execRow();
     virtual void close();
     bool isOpen() const { return open_; }
     virtual bool eof() const { return eof_; }

@@ -155,7 +155,8 @@ void setText(db::Query& q, const QString& sql)
 
 // A batch: an EXECUTE BLOCK whose text depends only on its number of rows,
 // so every full batch reuses one prepared statement. It ends with one SUSPEND
-// that returns what the batch counted.
+// that returns what the batch counted, read with the execution itself: one
+// round trip a batch.
 class Batch {
 public:
     explicit Batch(db::Query& q) : q_(q) {}
@@ -176,12 +177,9 @@ public:
     void bind(int index, const QVariant& value) { q_.setParam(index, value); }
     QVariant run()
     {
-        q_.close();
         q_.prepare();
-        q_.open();
-        const QVariant result = q_.value(0);
-        q_.close();
-        return result;
+        q_.execRow();
+        return q_.value(0);
     }
 
 private:
