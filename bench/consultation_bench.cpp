@@ -1,12 +1,16 @@
 // The distributed-number consultation over 1,000,000 movement rows: how soon
 // the grid's first screen is there, against fetching every row.
 #include "bench/benchutil.h"
+#include "bench/consultation.h"
 #include "core/datamodule.h"
 #include "core/datasetmodel.h"
 #include "ranges/cmovim.h"
 #include "ranges/rangerules.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <memory>
 
 namespace talvera::bench {
 
@@ -54,7 +58,63 @@ void paintRows(db::DatasetModel& model, int rows)
             (void)model.data(model.index(r, c));
 }
 
+void openListing(db::Dataset& movim)
+{
+    const ranges::Statement listing = ranges::movementConsultation({}).listing;
+    movim.close();
+    movim.clearSql();
+    movim.addLine(listing.sql);
+    movim.prepare();
+    movim.open();
+}
+
 } // namespace
+
+db::DatasetModel* movementModel(DataModule& dm)
+{
+    return new db::DatasetModel(dm.dataset(QStringLiteral("quMovim")),
+                                {QStringLiteral("nomemun"), QStringLiteral("nomemunorig"), QStringLiteral("ANOCOMP"),
+                                 QStringLiteral("MESCOMP"), QStringLiteral("TIPO"), QStringLiteral("nume"),
+                                 QStringLiteral("USADA"), QStringLiteral("categoria")});
+}
+
+double firstScreenSeconds(DataModule& dm, db::DatasetModel& model)
+{
+    db::Dataset& movim = dm.dataset(QStringLiteral("quMovim"));
+    return seconds([&] {
+        openListing(movim);
+        model.fetchMore({});
+        paintRows(model, kScreenRows);
+    });
+}
+
+SearchTimes searchTimes(DataModule& dm, ranges::TfmCmovim& form, db::DatasetModel& model, int rounds)
+{
+    const ranges::MovementStatements s = ranges::movementConsultation({});
+    SearchTimes best;
+    for (int round = 0; round < rounds; ++round) {
+        const double three = seconds([&] {
+            db::Query q(dm.dbAih);
+            for (const ranges::Statement* count : {&s.total, &s.used, &s.unused}) {
+                q.setStatement(count->sql, count->params);
+                q.open();
+                (void)q.value(0);
+                q.close();
+            }
+            openListing(dm.dataset(QStringLiteral("quMovim")));
+            model.fetchMore({});
+            paintRows(model, kScreenRows);
+        });
+        const double pesquisar = seconds([&] {
+            form.btPesqClick();
+            model.fetchMore({});
+            paintRows(model, kScreenRows);
+        });
+        best.threeCounts = round == 0 ? three : std::min(best.threeCounts, three);
+        best.form = round == 0 ? pesquisar : std::min(best.form, pesquisar);
+    }
+    return best;
+}
 
 void consultationGroup()
 {
@@ -69,31 +129,25 @@ void consultationGroup()
     form.show();
     QApplication::processEvents();
     db::Dataset& movim = dm.dataset(QStringLiteral("quMovim"));
-    db::DatasetModel model(movim, {QStringLiteral("nomemun"), QStringLiteral("nomemunorig"), QStringLiteral("ANOCOMP"),
-                                   QStringLiteral("MESCOMP"), QStringLiteral("TIPO"), QStringLiteral("nume"),
-                                   QStringLiteral("USADA"), QStringLiteral("categoria")});
+    std::unique_ptr<db::DatasetModel> owned(movementModel(dm));
+    db::DatasetModel& model = *owned;
 
     // The whole search as the button runs it: the listing and the three counts.
     const double search = seconds([&] { form.btPesqClick(); });
     report(QStringLiteral("consultation search seconds"), search, 3);
+    const SearchTimes times = searchTimes(dm, form, model);
+    report(QStringLiteral("consultation three count statements seconds"), times.threeCounts, 3);
+    report(QStringLiteral("consultation search ratio"), times.ratio(), 2);
 
-    const ranges::Statement listing = ranges::movementConsultation({}).listing;
-    auto openListing = [&] {
-        movim.close();
-        movim.clearSql();
-        movim.addLine(listing.sql);
-        movim.prepare();
-        movim.open();
-    };
     resetPeakMemory();
     const double firstScreen = seconds([&] {
-        openListing();
+        openListing(movim);
         model.fetchMore({});
         paintRows(model, kScreenRows);
     });
     const double memoryFirst = peakMemoryMiB();
     const double fetchAll = seconds([&] {
-        openListing();
+        openListing(movim);
         movim.fetchAll();
         paintRows(model, kScreenRows);
     });

@@ -250,8 +250,9 @@ void importGroup()
     report(QStringLiteral("import tcp ratio"), slow / fast, 2);
     // The same work without the network: what the engine itself takes.
     writeoff::ImportSummary local;
-    report(QStringLiteral("import embedded rows per second"),
-           kRecords / dosImport(templ, files, writeoff::Method::Batched, local, Edition::Municipal), 0);
+    const double embedded = dosImport(templ, files, writeoff::Method::Batched, local, Edition::Municipal);
+    report(QStringLiteral("import embedded rows per second"), kRecords / embedded, 0);
+    report(QStringLiteral("import tcp fraction of embedded"), embedded / fast, 3);
 
     writeoff::ImportSummary windowsBatched;
     writeoff::ImportSummary windowsSingle;
@@ -262,8 +263,9 @@ void importGroup()
     report(QStringLiteral("import windows rows per second"), kRecords / windowsFast, 0);
     report(QStringLiteral("import windows row-by-row rows per second"), kRecords / windowsSlow, 0);
     report(QStringLiteral("import windows tcp ratio"), windowsSlow / windowsFast, 2);
-    report(QStringLiteral("import windows embedded rows per second"),
-           kRecords / windowsImport(templ, writeoff::Method::Batched, local, Edition::Municipal), 0);
+    const double windowsEmbedded = windowsImport(templ, writeoff::Method::Batched, local, Edition::Municipal);
+    report(QStringLiteral("import windows embedded rows per second"), kRecords / windowsEmbedded, 0);
+    report(QStringLiteral("import windows tcp fraction of embedded"), windowsEmbedded / windowsFast, 3);
 }
 
 } // namespace talvera::bench

@@ -208,6 +208,14 @@ void lookupGroup()
     }
     report(QStringLiteral("lookup keystroke ms"), keystroke, 2);
     professionals.hide();
+    // Shown again over the unchanged table: the list read before serves.
+    const double reopen = ms([&] {
+        professionals.show();
+        professionals.grNome->viewport()->repaint();
+    });
+    professionals.hide();
+    report(QStringLiteral("lookup reopen ms"), reopen, 1);
+    report(QStringLiteral("lookup reopen ratio"), reopen / show, 3);
     double like = 0;
     for (int round = 0; round < 2; ++round) {
         like = std::max({likeWord(dm, QStringLiteral("nome_prof"), QStringLiteral("MARIA DOS SANTOS")),

@@ -15,6 +15,7 @@ void consultationGroup();
 void reportsGroup();
 void lookupGroup();
 void importGroup();
+void scaleGroup();
 } // namespace talvera::bench
 
 int main(int argc, char** argv)
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
         {QStringLiteral("lookup"), talvera::bench::lookupGroup},
         {QStringLiteral("import"), talvera::bench::importGroup},
     };
+    // Run only when named: it builds ten million rows first.
+    const std::vector<std::pair<QString, std::function<void()>>> onDemand = {
+        {QStringLiteral("scale"), talvera::bench::scaleGroup},
+    };
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.isEmpty()) {
@@ -40,13 +45,18 @@ int main(int argc, char** argv)
             return 0;
         }
         for (const QString& name : args) {
-            const auto it = std::find_if(groups.begin(), groups.end(),
-                                         [&](const auto& g) { return g.first == name; });
-            if (it == groups.end()) {
+            const std::function<void()>* group = nullptr;
+            for (const auto* list : {&groups, &onDemand}) {
+                for (const auto& g : *list) {
+                    if (g.first == name)
+                        group = &g.second;
+                }
+            }
+            if (!group) {
                 std::fprintf(stderr, "grupo desconhecido: %s\n", name.toUtf8().constData());
                 return 2;
             }
-            it->second();
+            (*group)();
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
