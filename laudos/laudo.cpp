@@ -93,7 +93,7 @@ TfmLaudo::TfmLaudo(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     edFolha = wholeNumber(this, "edFolha", 5);
     edSeq = wholeNumber(this, "edSeq", 2);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2007, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2007);
     cbPrest = lookupCombo(this, prest, "cbPrest", QStringLiteral("CNES"), QStringLiteral("CNES"));
     spPrest = dots(this, "spPrest");
     lbPrest = label(this, "lbPrest");
@@ -200,7 +200,7 @@ TfmLaudo::TfmLaudo(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     pqDv->setZeroShown(true);
     pqDv->setMaximumWidth(40);
     pqMes = numericEdit(this, "pqMes", QStringLiteral("00"), 0, 12);
-    pqAno = numericEdit(this, "pqAno", QStringLiteral("0000"), 2007, 2016, 2016);
+    pqAno = widgets::yearEdit(this, "pqAno", 2007);
     pqFolha = numericEdit(this, "pqFolha", QStringLiteral("000"), 0, 999);
     chPrest = filterBox(this, "chPrest", QStringLiteral("Prestador"), {pqPrest});
     chAih = filterBox(this, "chAih", QStringLiteral("AIH"), {pqAih, pqDv});

@@ -49,7 +49,7 @@ TfmCmovim::TfmCmovim(DataModule& dm, QWidget* parent)
     rgMun->setObjectName(QStringLiteral("rgMun"));
     rgMun->setColumns(2);
     rgMun->setItemIndex(1);
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     chAih = filterBox(this, "chAih", QStringLiteral("Nº Aih/Apac"), edNumero);
     chMun = filterBox(this, "chMun", QStringLiteral("Município"), cbMun);

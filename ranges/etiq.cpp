@@ -125,7 +125,7 @@ TfmEtiq::TfmEtiq(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     auto* search = new QGroupBox(QStringLiteral("Classificação"), this);
     search->setObjectName(QStringLiteral("gbClassificacao"));
     cbPesq = municipalityCombo(search, municipalities, model, "cbPesq");
-    Anopesq = numericEdit(search, "Anopesq", QStringLiteral("0000"), 2006, 2016, 2016);
+    Anopesq = widgets::yearEdit(search, "Anopesq", 2006);
     Mespesq = numericEdit(search, "Mespesq", QStringLiteral("00"), 0, 12);
     chMun = filterBox(search, "chMun", QStringLiteral("Município"), cbPesq);
     chAno = filterBox(search, "chAno", QStringLiteral("Ano"), Anopesq);

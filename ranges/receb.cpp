@@ -22,7 +22,7 @@ namespace talvera::ranges {
 TfmReceb::TfmReceb(DataModule& dm, QWidget* parent)
     : RangeForm(dm, QStringLiteral("fmReceb"), QStringLiteral("Previsão Anual de AIH´s / APAC's"), parent)
 {
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     cbMun = municipalityCombo("cbMun");
     rgCateg = categoryGroup("rgCateg");
     makeGrid(dm.dataset(QStringLiteral("quAnual")), {{"ANO", "Ano"},

@@ -34,7 +34,7 @@ TfmParame::TfmParame(DataModule& dm, TfmRelato& relato, QWidget* parent)
     cbMun->setMinimumWidth(260);
     cbMun->onRowChosen = [&municipalities](int row) { municipalities.moveTo(row); };
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12, 0);
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     chMun = widgets::filterBox(this, "chMun", QStringLiteral("Município"), cbMun);
     chMes = widgets::filterBox(this, "chMes", QStringLiteral("Mês"), edMes);
     chAno = widgets::filterBox(this, "chAno", QStringLiteral("Ano"), edAno);

@@ -27,7 +27,7 @@ ImportForm::ImportForm(DataModule& dm, const char* name, const QString& caption,
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
