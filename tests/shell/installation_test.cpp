@@ -8,6 +8,7 @@ namespace talvera::test {
 namespace {
 
 struct MissingCase {
+    const char* name;
     const char* file;
     const char* statement;
     const char* line; // what the message says is missing
@@ -32,13 +33,14 @@ TEST_P(StartupSchema, NamesWhatIsMissingAndEndsBeforeAnyFormUsesIt)
 INSTANTIATE_TEST_SUITE_P(
     Databases, StartupSchema,
     ::testing::Values(
-        MissingCase{"VORQ.GDB", "alter table LAUDO drop OBSERV",
+        MissingCase{"VorqColumn", "VORQ.GDB", "alter table LAUDO drop OBSERV",
                     "tabela LAUDO, coluna OBSERV: a coluna não existe (o programa espera VARCHAR(50))"},
-        MissingCase{"VORQ.GDB", "drop table PARAME", "tabela PARAME: a tabela não existe"},
-        MissingCase{"TALVERA.GDB", "alter table PROCEDIMENTO drop VLR_SP",
+        MissingCase{"VorqTable", "VORQ.GDB", "drop table PARAME", "tabela PARAME: a tabela não existe"},
+        MissingCase{"MainColumn", "TALVERA.GDB", "alter table PROCEDIMENTO drop VLR_SP",
                     "tabela PROCEDIMENTO, coluna VLR_SP: a coluna não existe"},
-        MissingCase{"TALVERA10.GDB", "alter table TBBAIXA drop NOMEPAC",
-                    "tabela TBBAIXA, coluna NOMEPAC: a coluna não existe"}));
+        MissingCase{"ArchiveColumn", "TALVERA10.GDB", "alter table TBBAIXA drop NOMEPAC",
+                    "tabela TBBAIXA, coluna NOMEPAC: a coluna não existe"}),
+    [](const ::testing::TestParamInfo<MissingCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ShellTest, SoundDatabasesStartWithoutAMessage)
 {
