@@ -12,6 +12,13 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace talvera::schema {
 
 namespace {
@@ -47,6 +54,32 @@ private:
     bool kept_ = false;
 };
 
+// The Firebird engine holds an exclusive lock on every database file it has
+// open, in the program as in a server. Replacing such a file would leave its
+// user writing into a file that is no longer there.
+bool inUse(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also releases the lock when it was taken
+    return busy;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+void refuseInUse(const QString& path)
+{
+    if (QFileInfo::exists(path) && inUse(path))
+        throw db::DatabaseError(QStringLiteral("O arquivo %1 está em uso (pelo programa ou pelo servidor Firebird); "
+                                               "feche-o antes de substituí-lo")
+                                    .arg(path));
+}
+
 void openDatabase(db::Database& database, const QString& path)
 {
     database.setDatabaseName(path);
@@ -77,6 +110,7 @@ RestoreResult restoreBackup(const QString& backup, const QString& file, bool ove
         throw db::DatabaseError(QStringLiteral("O arquivo %1 já existe; use --force para substituí-lo")
                                     .arg(target.absoluteFilePath()));
     const QString finalPath = target.absoluteFilePath();
+    refuseInUse(finalPath);
 
     // The restore goes to a file of its own beside the target; the target is
     // replaced only when the new database is complete.
@@ -117,6 +151,7 @@ RestoreResult restoreBackup(const QString& backup, const QString& file, bool ove
         database.close();
     }
 
+    refuseInUse(finalPath);
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(partial.path()).toStdString(),
                             QFile::encodeName(finalPath).toStdString(), error);

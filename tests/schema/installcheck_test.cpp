@@ -221,6 +221,22 @@ TEST_F(RestoreCommand, ReplacesAnExistingFileOnlyWithForceAndOnlyWhenComplete)
     EXPECT_EQ(readOne(target("PELDRO.GDB"), QStringLiteral("select CODMUN from TABMUN")), QStringLiteral("2700300"));
 }
 
+TEST_F(RestoreCommand, RefusesToReplaceADatabaseInUse)
+{
+    const QString backup = backupOf(dir.file(QStringLiteral("PELDRO.GDB")));
+    // This process has the file open, as a running copy of the program would.
+    db::Database inUse;
+    inUse.setDatabaseName(dir.file(QStringLiteral("TALVERA.GDB")));
+    inUse.open();
+    const CommandRun run =
+        makedata({QStringLiteral("--restore"), backup, dir.file(QStringLiteral("TALVERA.GDB")), QStringLiteral("--force")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("está em uso"))) << run.output.toStdString();
+    inUse.close();
+    EXPECT_NE(readOne(dir.file(QStringLiteral("TALVERA.GDB")), QStringLiteral("select count(*) from TBMOVIM")),
+              QStringLiteral("0"));
+}
+
 TEST(MakedataUsage, WrongArgumentsShowTheUsage)
 {
     for (const QStringList& args : {QStringList{QStringLiteral("--restore"), QStringLiteral("a.fbk")},
