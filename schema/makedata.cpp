@@ -59,14 +59,16 @@ int check(const QString& dir, QTextStream& out)
     out << talvera::schema::describe(checks);
     int differences = 0;
     bool unreadable = false;
+    bool fit = true;
     for (const auto& c : checks) {
         differences += countDifferences(c.differences);
         unreadable = unreadable || !c.error.isEmpty();
+        fit = fit && c.fit();
     }
     if (unreadable)
         out << "Há bancos de dados que não puderam ser conferidos.\n";
     out << summary(differences) << '\n';
-    return differences == 0 && !unreadable ? 0 : 1;
+    return fit ? 0 : 1;
 }
 
 int restore(const QString& backup, const QString& file, bool force, QTextStream& out)

@@ -56,10 +56,6 @@ QStringList createSpeedIndexes(db::Database& database, Kind kind);
 // One line per difference, notes marked as such.
 QString describe(const std::vector<Difference>& differences);
 
-} // namespace talvera::schema
-
-namespace talvera::schema {
-
 // One database of an installation, compared with the program's schema.
 struct DatabaseCheck {
     QString file;   // TALVERA.GDB, TALVERA10.GDB, PELDRO.GDB or VORQ.GDB
