@@ -64,17 +64,17 @@ apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@"
 }
 
-echo "== packages"
+echo "== packages (at ${SECONDS} s)"
 TALVERA_PACKAGE_DIR="$work/packages" "$root/scripts/package.sh"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 arch="$(dpkg --print-architecture)"
 deb() { echo "$work/packages/talvera-$1_${version}_${arch}.deb"; }
 
-echo "== lintian"
+echo "== lintian (at ${SECONDS} s)"
 lintian --fail-on error "$(deb municipal)" "$(deb estadual)" ||
   fail "lintian found errors"
 
-echo "== install, side by side"
+echo "== install, side by side (at ${SECONDS} s)"
 installed=1
 apt_get install "$(deb municipal)" >/dev/null
 apt_get install "$(deb estadual)" >/dev/null
@@ -83,10 +83,10 @@ apt_get purge talvera-estadual >/dev/null
   fail "talvera-makedata did not stay with the municipal edition"
 [ -d "$datadir" ] || fail "the package did not create $datadir"
 
-echo "== data directory"
+echo "== data directory (at ${SECONDS} s)"
 /usr/bin/talvera-makedata "$datadir"
 
-echo "== menu entry"
+echo "== menu entry (at ${SECONDS} s)"
 entry=/usr/share/applications/talvera-municipal.desktop
 [ -f "$entry" ] || fail "no menu entry $entry"
 exec_line="$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[A-Za-z]//g')"
@@ -122,7 +122,7 @@ kill "$watchdog" 2>/dev/null || true
 [ "$code" != 137 ] || fail "still running 10 s after SIGTERM"
 [ "$code" = 0 ] || fail "the program ended with status $code after SIGTERM"
 
-echo "== reinstall and purge keep the data"
+echo "== reinstall and purge keep the data (at ${SECONDS} s)"
 (cd "$datadir" && md5sum TALVERA.GDB TALVERA10.GDB PELDRO.GDB VORQ.GDB CONFIGBD.TXT) >"$work/data.md5"
 apt_get install --reinstall "$(deb municipal)" >/dev/null
 (cd "$datadir" && md5sum --quiet -c "$work/data.md5") || fail "reinstalling changed the data"
@@ -130,4 +130,4 @@ apt_get purge talvera-municipal >/dev/null
 installed=0
 [ ! -e /usr/bin/talvera-makedata ] || fail "talvera-makedata is left after the purge"
 (cd "$datadir" && md5sum --quiet -c "$work/data.md5") || fail "removing the package changed the data"
-echo "the databases outlived the package"
+echo "the databases outlived the package (${SECONDS} s in all)"
