@@ -5,6 +5,7 @@
 # Each package carries its own copy of talvera-makedata and offers it under the
 # common name through update-alternatives, so both install side by side.
 set -euo pipefail
+umask 022 # the packages' files and directories get Debian's usual modes
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TALVERA_BUILD_DIR:-$root/build}"
 out="${TALVERA_PACKAGE_DIR:-$root/packages}"
