@@ -112,6 +112,16 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || fail "no \"Menu Principal\" window within 30 s"
 [ "$(DISPLAY="$display" xdotool getwindowname "$window")" = "Menu Principal" ] || fail "wrong window title"
+# It opened the installation's databases, and said nothing about them.
+for f in VORQ.GDB PELDRO.GDB TALVERA.GDB; do
+  for _ in $(seq 100); do
+    ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "-> $datadir$f" && break
+    sleep 0.1
+  done
+  ls -l "/proc/$app/fd" | grep -qF -- "-> $datadir$f" || fail "the program did not open $datadir$f"
+done
+[ -z "$(DISPLAY="$display" xdotool search --onlyvisible --name '^Distribuição$' 2>/dev/null || true)" ] ||
+  fail "the program showed a message at start-up"
 kill -TERM "$app"
 (sleep 10; kill -KILL "$app") >/dev/null 2>&1 &
 watchdog=$!

@@ -34,11 +34,11 @@ for edition in municipal estadual; do
   # Run-time libraries as dpkg-shlibdeps finds them; the embedded engine is a
   # plug-in loaded by the client library and the report fonts are data, so
   # those two are named by hand.
+  mkdir -p "$stage/DEBIAN"
   printf 'Source: talvera\n\nPackage: %s\nArchitecture: any\n' "$pkg" >"$work/debian/control"
   shlibs="$(cd "$work" && dpkg-shlibdeps -O \
     "debian/$pkg/usr/bin/$pkg" "debian/$pkg/usr/lib/$pkg/talvera-makedata" | sed -n 's/^shlibs:Depends=//p')"
 
-  mkdir -p "$stage/DEBIAN"
   cat >"$stage/DEBIAN/control" <<CONTROL
 Package: $pkg
 Source: talvera
