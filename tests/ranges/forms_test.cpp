@@ -598,6 +598,17 @@ TEST_P(ConsultationTest, CountsAndArchiveSwitch)
     EXPECT_TRUE(dm->dbAih.connected());
 }
 
+TEST_P(ConsultationTest, APartialNumberIsNamedAndSearchesNothing)
+{
+    TfmCmovim form(*dm);
+    form.show();
+    form.chAih->setChecked(true);
+    form.edNumero->setProperty("digits", "2716100");
+    form.btPesqClick();
+    EXPECT_EQ(shown(), QStringList({"Nº Aih/Apac: preencha todos os 12 dígitos ou deixe o campo em branco"}));
+    EXPECT_FALSE(dm->dataset("quMovim").isOpen());
+}
+
 TEST_P(ConsultationTest, TheMunicipalityFilterSurvivesShowingAndTheDatabaseSwitch)
 {
     TfmCmovim form(*dm);

@@ -189,7 +189,11 @@ TEST_P(LabelForm, ARefusedRangeLeavesTheLabelsUntouched)
     form->rgcategoria->setProperty("itemIndex", 0);
     form->edInicial->setProperty("digits", QString());
     form->btPesq->click();
-    EXPECT_EQ(messages->texts(Kind::Information), QStringList({"Selecione a categoria"}));
+    // A partial number is named.
+    form->edInicial->setProperty("digits", "27161");
+    form->btPesq->click();
+    EXPECT_EQ(messages->texts(Kind::Information),
+              QStringList({"Selecione a categoria", "Inicial: preencha todos os 12 dígitos ou deixe o campo em branco"}));
     EXPECT_EQ(messages->texts(Kind::Error), QStringList({QStringLiteral("Número inicial não preenchido")}));
     EXPECT_EQ(labels().size(), 2);
     EXPECT_TRUE(previews->documents.empty());

@@ -282,6 +282,13 @@ TEST_P(ConsultationTest, WrittenOffNumbersByFilter)
     EXPECT_TRUE(form.edNumero->isVisible());
     EXPECT_FALSE(form.edPac->isVisible());
 
+    // A partial number is named and searches nothing.
+    messages->clear();
+    form.edNumero->setProperty("digits", "2716100");
+    form.btPesqClick();
+    EXPECT_EQ(shown(), QStringList({"Nº Aih/Apac: preencha todos os 12 dígitos ou deixe o campo em branco"}));
+    EXPECT_EQ(model->rowCount(), 0);
+
     // A ticked number left empty stops the search with nothing on show.
     form.edNumero->setProperty("digits", "");
     EXPECT_THROW(form.btPesqClick(), db::DatabaseError);
