@@ -2,9 +2,9 @@
 
 #include "widgets/messages.h"
 
-#include <QPushButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPushButton>
 
 namespace talvera::widgets {
 
