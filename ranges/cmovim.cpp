@@ -41,6 +41,7 @@ TfmCmovim::TfmCmovim(DataModule& dm, QWidget* parent)
 
     edNumero = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edNumero->setObjectName(QStringLiteral("edNumero"));
+    edNumero->setFieldName(QStringLiteral("Nº Aih/Apac"));
     db::Dataset& mun = dm.dataset(QStringLiteral("quMun"));
     cbMun = municipalityCombo(
         this, mun, new db::DatasetModel(mun, {QStringLiteral("CODMUN"), QStringLiteral("NOME")}, this), "cbMun");
@@ -110,6 +111,8 @@ void TfmCmovim::btPesqClick()
 {
     MovementFilter filter;
     if (chAih->isChecked()) {
+        if (edNumero->refusePartial())
+            return;
         const auto number = readNumber(edNumero->digits());
         if (!number) {
             // Nothing from an earlier search stays on show.

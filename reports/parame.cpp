@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace talvera::reports {
 
@@ -78,10 +79,22 @@ TfmParame::TfmParame(DataModule& dm, TfmRelato& relato, QWidget* parent)
     setTabOrder(edAno, btPesq);
     setTabOrder(btPesq, rgMes);
     widgets::installEnterMovesFocus(this);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(btPesq, &QPushButton::clicked, this, widgets::guardedSlot([this] { btPesqClick(); }));
+}
+
+void TfmParame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Centred on the desktop once the layout has given the form its size.
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
 }
 
 void TfmParame::btPesqClick()

@@ -106,6 +106,7 @@ TfmCbaixa::TfmCbaixa(DataModule& dm, QWidget* parent)
 {
     edNumero = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edNumero->setObjectName(QStringLiteral("edNumero"));
+    edNumero->setFieldName(QStringLiteral("Nº Aih/Apac"));
     db::Dataset& mun = dm.dataset(QStringLiteral("quMun"));
     cbMun = widgets::municipalityCombo(
         this, mun, new db::DatasetModel(mun, {QStringLiteral("CODMUN"), QStringLiteral("NOME")}, this), "cbMun");
@@ -164,6 +165,8 @@ void TfmCbaixa::btPesqClick()
     found.close();
     WriteOffFilter filter;
     if (chAih->isChecked()) {
+        if (edNumero->refusePartial())
+            return;
         bool ok = false;
         const double number = edNumero->digits().toDouble(&ok);
         if (!ok)
