@@ -38,6 +38,11 @@ protected:
     }
 };
 
+std::string charsetName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return info.param;
+}
+
 TEST_P(DistributionCharsetTest, SavedAndListedWithTheMunicipalitiesNames)
 {
     EXPECT_EQ(dm->dbAih.charset(), QString::fromLatin1(GetParam()));
@@ -76,7 +81,6 @@ TEST_P(DistributionCharsetTest, SavedAndListedWithTheMunicipalitiesNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, DistributionCharsetTest,
-                         ::testing::Values("NONE", "WIN1252", "ISO8859_1", "UTF8"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         ::testing::Values("NONE", "WIN1252", "ISO8859_1", "UTF8"), charsetName);
 
 } // namespace

@@ -309,6 +309,26 @@ TEST_P(WindowsImportTest, SourcesThatCannotBeUsed)
     } catch (const db::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(notADatabase)) << e.message().toStdString();
     }
+    // A file an older engine wrote (on-disk structure 11, the 16-bit field at
+    // byte 18 of the header page): named, with the way to convert it.
+    const QString older = dir.file(QStringLiteral("VORQ ANTIGO.GDB"));
+    ASSERT_TRUE(QFile::copy(source, older));
+    QFile header(older);
+    ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(header.seek(18));
+    QByteArray ods = header.read(2);
+    ASSERT_EQ(static_cast<unsigned char>(ods[0]), 12u);
+    ods[0] = 11;
+    ASSERT_TRUE(header.seek(18));
+    header.write(ods);
+    header.close();
+    try {
+        connectVorqDatabase(*dm, older, hasMunicipality);
+        FAIL() << "connected";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(older)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("talvera-makedata --restore BACKUP.FBK FILE.GDB")) << e.message().toStdString();
+    }
     // An empty TABMUN.
     db::Database vorq;
     vorq.setDatabaseName(source);
