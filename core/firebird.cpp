@@ -282,7 +282,11 @@ void Database::open()
         // Windows-1252, so they are read and written as what they are.
         if (charset_ == QLatin1String("NONE")) {
             IAttachment* first = std::exchange(attachment_, nullptr);
-            call(connectionLabel(name_), [&](ThrowStatusWrapper& st) { first->detach(&st); });
+            CheckStatusWrapper status(master()->getStatus());
+            first->detach(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                first->release();
+            status.dispose();
             attachment_ = attachWith("WIN1252");
             windows1252_ = true;
         }
