@@ -1,5 +1,6 @@
 #include "core/firebird.h"
 
+#include "core/codepage.h"
 #include "core/sqltext.h"
 
 #include <firebird/Interface.h>
@@ -25,8 +26,10 @@ IMaster* master()
     return m;
 }
 
-// Firebird's character set number for UTF8: every text goes in and out as UTF-8.
+// Firebird's character set numbers of the two codes texts travel in: UTF-8,
+// and Windows-1252 for databases without a character set.
 constexpr unsigned kUtf8CharSet = 4;
+constexpr unsigned kWin1252CharSet = 53;
 
 QString statusText(const FbException& e)
 {
@@ -80,6 +83,18 @@ std::string dbParam(const QStringList& params, const QString& name)
             return line.mid(eq + 1).toStdString();
     }
     return {};
+}
+
+// A file whose on-disk structure another version of the engine wrote.
+QString otherEngineMessage(const QString& name)
+{
+    return QStringLiteral("O banco de dados \"%1\" foi criado por outra versão do servidor de banco de dados "
+                          "(Firebird) e não pode ser aberto por esta.\n"
+                          "Para convertê-lo, faça uma cópia de segurança dele com o gbak do servidor antigo e "
+                          "restaure-a aqui com o comando\n"
+                          "talvera-makedata --restore BACKUP.FBK FILE.GDB\n"
+                          "em que BACKUP.FBK é a cópia de segurança e FILE.GDB, o banco de dados a criar.")
+        .arg(name);
 }
 
 // "Database already opened with engine instance, incompatible with current":
@@ -255,10 +270,44 @@ void Database::open()
         return;
     if (beforeConnect)
         beforeConnect(*this);
-    const QString name = name_;
-    if (name.trimmed().isEmpty())
+    if (name_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
-    attachment_ = call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
+    windows1252_ = false;
+    charset_.clear();
+    attachment_ = attachWith("UTF8");
+    try {
+        charset_ = readCharset();
+        // A database without a character set holds Windows-1252 bytes, which
+        // the engine passes through untouched: the connection then speaks
+        // Windows-1252, so they are read and written as what they are.
+        if (charset_ == QLatin1String("NONE")) {
+            IAttachment* first = std::exchange(attachment_, nullptr);
+            CheckStatusWrapper status(master()->getStatus());
+            first->detach(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                first->release();
+            status.dispose();
+            attachment_ = attachWith("WIN1252");
+            windows1252_ = true;
+        }
+    } catch (...) {
+        if (IAttachment* att = std::exchange(attachment_, nullptr)) {
+            CheckStatusWrapper status(master()->getStatus());
+            att->detach(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                att->release();
+            status.dispose();
+        }
+        windows1252_ = false;
+        throw;
+    }
+    installKeptHandlers();
+}
+
+IAttachment* Database::attachWith(const char* characterSet)
+{
+    const QString name = name_;
+    return call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
         IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         std::string user = dbParam(params_, QStringLiteral("user_name"));
         if (user.empty())
@@ -267,7 +316,7 @@ void Database::open()
         const std::string password = dbParam(params_, QStringLiteral("password"));
         if (!password.empty())
             dpb->insertString(&st, isc_dpb_password, password.c_str());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
         const QByteArray file = name.toUtf8();
         IAttachment* att = nullptr;
         try {
@@ -280,6 +329,8 @@ void Database::open()
                 throw DatabaseError(QStringLiteral("Os bancos de dados estão em uso por outra cópia do programa "
                                                    "neste computador (\"%1\"). Feche a outra cópia e tente de novo.")
                                         .arg(name));
+            if (hasError(e.getStatus(), isc_wrong_ods))
+                throw DatabaseError(otherEngineMessage(name));
             throw;
         } catch (...) {
             dpb->dispose();
@@ -288,7 +339,112 @@ void Database::open()
         dpb->dispose();
         return att;
     });
-    installKeptHandlers();
+}
+
+// The default character set of the attached database; NONE when it has none.
+QString Database::readCharset()
+{
+    return call(connectionLabel(name_), [&](ThrowStatusWrapper& st) {
+        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        ITransaction* tr = nullptr;
+        try {
+            tr = attachment_->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        QString result;
+        try {
+            IMetadataBuilder* b = master()->getMetadataBuilder(&st, 1);
+            b->setType(&st, 0, SQL_VARYING | 1u);
+            b->setLength(&st, 0, 256);
+            b->setCharSet(&st, 0, kUtf8CharSet);
+            IMessageMetadata* out = b->getMetadata(&st);
+            b->release();
+            std::vector<unsigned char> buffer(out->getMessageLength(&st), 0);
+            const unsigned offset = out->getOffset(&st, 0);
+            const unsigned nullOffset = out->getNullOffset(&st, 0);
+            try {
+                attachment_->execute(&st, tr, 0, "select rdb$character_set_name from rdb$database",
+                                     SQL_DIALECT_V6, nullptr, nullptr, out, buffer.data());
+            } catch (...) {
+                out->release();
+                throw;
+            }
+            out->release();
+            short isNull = 0;
+            std::memcpy(&isNull, buffer.data() + nullOffset, sizeof(isNull));
+            if (!isNull) {
+                unsigned short len = 0;
+                std::memcpy(&len, buffer.data() + offset, sizeof(len));
+                result = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data() + offset + sizeof(len)), len)
+                             .trimmed()
+                             .toUpper();
+            }
+            tr->commit(&st);
+        } catch (...) {
+            CheckStatusWrapper status(master()->getStatus());
+            tr->rollback(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                tr->release();
+            status.dispose();
+            throw;
+        }
+        return result.isEmpty() ? QStringLiteral("NONE") : result;
+    });
+}
+
+namespace {
+
+// Whether a character set has a character; sets not listed here are left to
+// the engine to judge.
+bool charsetHolds(const QString& charset, char32_t c)
+{
+    if (charset == QLatin1String("NONE") || charset == QLatin1String("WIN1252"))
+        return c <= 0xFFFF && codepage::win1252Holds(QString(QChar(static_cast<char16_t>(c))));
+    if (charset == QLatin1String("ISO8859_1"))
+        return c <= 0xFF;
+    if (charset == QLatin1String("ASCII"))
+        return c <= 0x7F;
+    return true;
+}
+
+} // namespace
+
+bool Database::holds(const QString& text) const
+{
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    for (const char32_t c : text.toUcs4()) {
+        if (!charsetHolds(set, c))
+            return false;
+    }
+    return true;
+}
+
+QString Database::heldText(const QString& text) const
+{
+    if (holds(text))
+        return text;
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    QString out;
+    for (const char32_t c : text.toUcs4())
+        out += charsetHolds(set, c) ? QString::fromUcs4(&c, 1) : QStringLiteral("?");
+    return out;
+}
+
+QByteArray Database::encode(const QString& text) const
+{
+    return windows1252_ ? codepage::toWin1252(text) : text.toUtf8();
+}
+
+QString Database::decode(const char* bytes, qsizetype size) const
+{
+    return windows1252_ ? codepage::fromWin1252(QByteArray::fromRawData(bytes, size))
+                        : QString::fromUtf8(bytes, size);
 }
 
 bool Database::isRemote() const
@@ -457,6 +613,8 @@ void Query::releaseStatement()
         statement_ = nullptr;
     }
     inputShape_.clear();
+    // The connection may come back in another character set: encode anew.
+    textSources_.clear();
     preparedText_.clear();
     sqlChanged_ = true;
 }
@@ -483,7 +641,7 @@ void Query::prepare()
     close();
     releaseStatement();
     ensureReady();
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = db_.encode(text);
     statement_ = call(QStringLiteral("Erro no comando SQL"), [&](ThrowStatusWrapper& st) {
         return db_.attachment()->prepare(&st, db_.transaction().handle(), 0, utf8.constData(),
                                          SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -548,8 +706,15 @@ void Query::buildInput()
                     slot = Slot::Text;
                     // Loops rebind the same codes row after row: encode only a changed text.
                     if (textSources_[i] != s) {
+                        // A connection in Windows-1252 refuses what that code cannot hold,
+                        // as the engine does between character sets.
+                        if (db_.windows1252Text() && !codepage::win1252Holds(s))
+                            throw DatabaseError(
+                                QStringLiteral("O texto \"%1\" tem caracteres que o banco de dados \"%2\" não pode "
+                                               "guardar (Windows-1252)")
+                                    .arg(s, db_.databaseName()));
+                        texts[i] = db_.encode(s);
                         textSources_[i] = s;
-                        texts[i] = s.toUtf8();
                     }
                 }
             }
@@ -586,7 +751,7 @@ void Query::buildInput()
                 case Slot::Text:
                     b->setType(&st, i, SQL_VARYING | 1u);
                     b->setLength(&st, i, shape[i] >> 8);
-                    b->setCharSet(&st, i, kUtf8CharSet);
+                    b->setCharSet(&st, i, db_.windows1252Text() ? kWin1252CharSet : kUtf8CharSet);
                     break;
                 case Slot::Int:
                     b->setType(&st, i, SQL_INT64 | 1u);
@@ -690,7 +855,7 @@ void Query::describeOutput()
                 // Text blobs are read as text of a generous size.
                 b->setType(&st, i, SQL_VARYING | 1u);
                 b->setLength(&st, i, 32000);
-                b->setCharSet(&st, i, kUtf8CharSet);
+                b->setCharSet(&st, i, db_.windows1252Text() ? kWin1252CharSet : kUtf8CharSet);
             } else if (t == SQL_FLOAT || t == SQL_D_FLOAT) {
                 b->setType(&st, i, SQL_DOUBLE | 1u);
                 b->setLength(&st, i, sizeof(double));
@@ -711,7 +876,8 @@ void Query::describeOutput()
         for (unsigned i = 0; i < count; ++i) {
             Column c;
             const char* alias = meta->getAlias(&st, i);
-            c.name = QString::fromUtf8(alias && *alias ? alias : meta->getField(&st, i)).toUpper();
+            const char* label = alias && *alias ? alias : meta->getField(&st, i);
+            c.name = db_.decode(label, static_cast<qsizetype>(std::strlen(label))).toUpper();
             c.type = baseType(output_->getType(&st, i));
             c.subType = output_->getSubType(&st, i);
             c.scale = output_->getScale(&st, i);
@@ -832,7 +998,7 @@ void Query::decodeRow()
                 && std::memcmp(last.data(), text, len) == 0)
                 break;
             last.assign(text, len);
-            row_[i] = QString::fromUtf8(text, len);
+            row_[i] = db_.decode(text, len);
             break;
         }
         case SQL_SHORT: {

@@ -103,6 +103,17 @@ public:
     Transaction& transaction() { return transaction_; }
     Firebird::IAttachment* attachment() const { return attachment_; }
 
+    // The database's default character set as it declares it ("NONE",
+    // "WIN1252", "ISO8859_1", "UTF8" ...), read when it opens.
+    const QString& charset() const { return charset_; }
+    // True when text travels as Windows-1252 bytes: a database without a
+    // character set holds the bytes the Windows programs wrote, in that code.
+    bool windows1252Text() const { return windows1252_; }
+    // Whether the database's character set has every character of the text.
+    bool holds(const QString& text) const;
+    // The text with what the database cannot hold turned into '?'.
+    QString heldText(const QString& text) const;
+
     // Creates an empty database file (dialect 3) with the given default character set.
     // Forced writes off trades crash safety for speed: for scratch files only.
     static void create(const QString& path, const QString& password,
@@ -114,11 +125,18 @@ private:
     void detachAll(bool commit);
     void attach(Query* q) { queries_.push_back(q); }
     void detach(Query* q);
+    Firebird::IAttachment* attachWith(const char* characterSet);
+    QString readCharset();
+    // Texts to and from the wire in the connection's character set.
+    QByteArray encode(const QString& text) const;
+    QString decode(const char* bytes, qsizetype size) const;
 
     QString componentName_;
     QString name_;
     QStringList params_{QStringLiteral("user_name=SYSDBA")};
     Firebird::IAttachment* attachment_ = nullptr;
+    QString charset_;
+    bool windows1252_ = false;
     Transaction transaction_;
     std::vector<Query*> queries_;
 };

@@ -12,6 +12,7 @@
 #include "widgets/numericedit.h"
 #include "widgets/radiogroup.h"
 #include "writeoff/consultations.h"
+#include "writeoff/importform.h"
 #include "writeoff/parameters.h"
 #include "writeoff/vorqmun.h"
 #include "writeoff/vorqmunwin.h"
@@ -30,6 +31,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace talvera;
 using namespace talvera::writeoff;
@@ -134,6 +139,38 @@ TEST_P(DosFormTest, RefusalsAndFailuresWriteNothing)
     EXPECT_TRUE(errors().first().startsWith("Não foi possível importar os dados do VORQ; nada foi gravado:"));
     EXPECT_TRUE(errors().first().contains("falha provocada pelo teste"));
     EXPECT_EQ(writtenTables(), before);
+}
+
+// Any failure of an import, whatever raised it, is the import's own message.
+class ImportProbe : public writeoff::ImportForm {
+public:
+    explicit ImportProbe(DataModule& dm) : ImportForm(dm, "fmProbe", QStringLiteral("Importação"), nullptr) {}
+    using ImportForm::runImport;
+};
+
+TEST_P(DosFormTest, AnyFailureOfAnImportIsToldAsTheImports)
+{
+    ImportProbe probe(*dm);
+    const struct {
+        std::function<void()> fail;
+        const char* told;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "Memória insuficiente"},
+        {[] { throw std::length_error("vector::reserve"); }, "vector::reserve"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        messages->clear();
+        probe.runImport([&](const Progress&, ImportSummary&) -> db::WriteResult {
+            c.fail();
+            return {};
+        });
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().startsWith("Não foi possível importar os dados do VORQ; nada foi gravado:"))
+            << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(QString::fromUtf8(c.told))) << errors().first().toStdString();
+        EXPECT_TRUE(shown().isEmpty());
+    }
 }
 
 // --------------------------------------------------------- Windows import
