@@ -44,6 +44,10 @@ constexpr qint64 kMovements = 1000000;
 constexpr qint64 kImportFirst = 271610000000; // the movement rows the imports write off
 constexpr int kImportRows = 10000;
 constexpr int kImportMonths = 40;             // blocks of kImportRows numbers
+// Write-offs of an earlier year that the reports print: the same amount of
+// work alone and with colleagues, whatever the imports add meanwhile.
+constexpr qint64 kReportFirst = kImportFirst + static_cast<qint64>(kImportMonths) * kImportRows;
+constexpr int kReportRows = 10000;
 constexpr qint64 kForecastFirst = 271620000001; // the forecast block the distributions draw from
 constexpr qint64 kForecastLast = 271620999999;
 constexpr int kRangeSize = 500;
@@ -86,6 +90,23 @@ void fillMain(const QString& path)
         "end")
                        .arg(kMovements)
                        .arg(kImportFirst));
+    run(database, QStringLiteral(
+        "execute block as\n"
+        "declare i bigint = 0;\n"
+        "declare n bigint;\n"
+        "begin\n"
+        "  while (i < %1) do begin\n"
+        "    n = %2 + i;\n"
+        "    update TBMOVIM set USADA = 'S' where NUMERO = :n;\n"
+        "    insert into TBBAIXA (NUMERO, DV, ANOPROC, MESPROC, MUNORIG, MUNATEN, NOMEPAC, CGC_HSP) values (\n"
+        "      :n, iif(mod(:n, 11) = 10, 0, mod(:n, 11)), 2015, 1 + mod(:i / 4, 12),\n"
+        "      decode(mod(:i, 4), 0, '2700300', 1, '2704302', 2, '2701407', '2706307'), '2700300',\n"
+        "      'PACIENTE ' || :i, '12345678000199');\n"
+        "    i = i + 1;\n"
+        "  end\n"
+        "end")
+                      .arg(kReportRows)
+                      .arg(kReportFirst));
     run(database, QStringLiteral("insert into TBANUAL (ANO, MUNORIG, INICIAL, DVINIC, FINAL, DVFINA) values "
                                  "(2016, '2700300', %1, %2, %3, %4)")
                       .arg(kForecastFirst)
@@ -217,7 +238,7 @@ struct Operator {
     {
         reports::ReportFilter filter;
         filter.municipality = QString::fromLatin1(kMunicipalities[iteration % 4]);
-        filter.year = 2016;
+        filter.year = 2015;
         filter.month = 1 + (iteration + id) % 12;
         const auto statement = reports::reportStatement(QStringLiteral("8"), filter);
         openStatement(dm.dataset(statement->dataset), {statement->sql, statement->params});
@@ -405,7 +426,8 @@ qint64 silentFailures(db::Database& database, const Phase& all)
         if (recorded != kImportRows)
             ++failures;
     }
-    failures += std::llabs(value(database, QStringLiteral("select count(*) from TBBAIXA")) - reported);
+    failures +=
+        std::llabs(value(database, QStringLiteral("select count(*) from TBBAIXA")) - kReportRows - reported);
     return failures;
 }
 
