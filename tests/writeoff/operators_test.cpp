@@ -207,6 +207,37 @@ TEST_F(OperatorsTest, ExcluirAfterAColleaguesWriteOffDeletesNothing)
     EXPECT_EQ(movements(271610010001, 271610010030), 30);
 }
 
+// A check passed before the write, then a colleague's commit changed its
+// answer: inside the write it fails again, and the write is undone whole.
+TEST_F(OperatorsTest, ChecksThatNoLongerHoldUndoTheWrite)
+{
+    const qint64 blocks = count(QStringLiteral("select count(*) from TBANUAL"));
+    // The colleague distributed in the block after this operator's check.
+    const ForecastBlock arapiracaBlock{2016, kArapiraca, 271610000001, 0, 271610002000, 0};
+    const db::WriteResult deleted = deleteForecast(*a, arapiracaBlock);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(forecastDeleteRefusal(*a, arapiracaBlock, deleted),
+              "Documentos já foram distribuidos, exclusão não permitida");
+    // The colleague recorded an overlapping block after this operator's check.
+    const ForecastBlock overlapping{2016, kMaceio, 271610001900, 0, 271610002100, 0};
+    const db::WriteResult inserted = insertForecast(*a, overlapping);
+    ASSERT_FALSE(inserted);
+    EXPECT_EQ(forecastSaveRefusal(*a, overlapping, inserted), "Faixa de documentos já utilizada!");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TBANUAL")), blocks);
+    // The colleague deleted the forecast block after this operator's check.
+    const ForecastBlock fresh{2016, kArapiraca, 271610050001, 0, 271610050100, 0};
+    ASSERT_TRUE(insertForecast(*b, fresh));
+    const Distribution d{kArapiraca, 2016, 4, kArapiraca, 271610050001, 0, 271610050010, 0, QStringLiteral("U")};
+    EXPECT_TRUE(insideForecast(*a, d.reference, d.first, d.last));
+    ASSERT_TRUE(deleteForecast(*b, fresh));
+    const db::WriteResult saved = saveDistribution(*a, d);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(distributionSaveRefusal(*a, d, saved),
+              "Documentos não foram efetuados a previsão anual, inclusão não permitida");
+    EXPECT_EQ(movements(d.first, d.last), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TBDISTR where INICIAL = 271610050001")), 0);
+}
+
 // Two operators save overlapping ranges at the same moment: the colleague's
 // transaction is still open when this one writes. A short hold ends in the
 // Part's refusal; one longer than the lock timeout in the plain message.
