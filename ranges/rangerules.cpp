@@ -63,6 +63,26 @@ void report(const Progress& progress, qint64 done, qint64 total)
     throw db::DatabaseError(db::concurrentChangeMessage(), db::DatabaseError::Kind::Conflict);
 }
 
+// Runs one delete inside a block that returns how many rows it removed: a row
+// a colleague deleted meanwhile is then not "deleted" twice in silence.
+qint64 deleteCounted(db::Query& q, const QString& declarations, const QString& statement,
+                     const QVariantList& params)
+{
+    q.close();
+    q.clearSql();
+    q.addLine(QStringLiteral("execute block (%1) returns (n bigint) as\nbegin\n  %2;\n  n = row_count;\n"
+                             "  suspend;\nend")
+                  .arg(declarations, statement));
+    q.setParamCheck(false); // the block's ":variables" are its own
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(i, params.at(i));
+    q.prepare();
+    q.open();
+    const qint64 rows = q.value(0).toLongLong();
+    q.close();
+    return rows;
+}
+
 const QString kAlreadyDistributed = QStringLiteral("Documentos já foram distribuidos, inclusão não permitida");
 const QString kNoForecast =
     QStringLiteral("Documentos não foram efetuados a previsão anual, inclusão não permitida");
@@ -234,9 +254,13 @@ db::WriteResult insertForecast(DataModule& dm, const ForecastBlock& b)
 db::WriteResult deleteForecast(DataModule& dm, const ForecastBlock& b)
 {
     return db::guardedWrite(dm.trAih(), [&] {
-        exec(dm.quAtualiza,
-             QStringLiteral("delete from tbanual where ano = :p1 and munorig = :p2 and inicial = :p3 and final = :p4"),
-             {b.year, b.municipality, b.first, b.last});
+        if (deleteCounted(dm.quAtualiza,
+                          QStringLiteral("y smallint = ?, o varchar(7) = ?, f bigint = ?, l bigint = ?"),
+                          QStringLiteral("delete from tbanual where ano = :y and munorig = :o and inicial = :f "
+                                         "and final = :l"),
+                          {b.year, b.municipality, b.first, b.last})
+            == 0)
+            changedMeanwhile(); // a colleague deleted it first
         // A distribution a colleague committed since the check.
         if (anyDistributed(dm, b.first, b.last))
             changedMeanwhile();
@@ -297,10 +321,14 @@ db::WriteResult saveDistribution(DataModule& dm, const Distribution& d, const Pr
 db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d)
 {
     return db::guardedWrite(dm.trAih(), [&] {
-        exec(dm.quAtualiza,
-             QStringLiteral("delete from tbdistr where munorig = :p1 and anocomp = :p2 and mescomp = :p3 "
-                            "and inicial = :p4 and final = :p5"),
-             {d.origin, d.year, d.month, d.first, d.last});
+        if (deleteCounted(dm.quAtualiza,
+                          QStringLiteral("o varchar(7) = ?, y smallint = ?, m smallint = ?, f bigint = ?, "
+                                         "l bigint = ?"),
+                          QStringLiteral("delete from tbdistr where munorig = :o and anocomp = :y and mescomp = :m "
+                                         "and inicial = :f and final = :l"),
+                          {d.origin, d.year, d.month, d.first, d.last})
+            == 0)
+            changedMeanwhile(); // a colleague deleted it first
         exec(dm.quAtualiza2,
              QStringLiteral("delete from tbmovim where munorig = :p1 and anocomp = :p2 and mescomp = :p3 "
                             "and numero >= :p4 and numero <= :p5 and usada is distinct from 'S'"),

@@ -236,6 +236,12 @@ TEST_F(OperatorsTest, ChecksThatNoLongerHoldUndoTheWrite)
               "Documentos não foram efetuados a previsão anual, inclusão não permitida");
     EXPECT_EQ(movements(d.first, d.last), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TBDISTR where INICIAL = 271610050001")), 0);
+    // Both operators confirmed the deletion of one distribution: the second is told it is gone.
+    ASSERT_TRUE(deleteDistribution(*b, maceio()));
+    const db::WriteResult again = deleteDistribution(*a, maceio());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(distributionDeleteRefusal(*a, maceio(), again),
+              "Documentos não foram distribuidos, exclusão não permitida");
 }
 
 // Two operators save overlapping ranges at the same moment: the colleague's
