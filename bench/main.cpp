@@ -15,6 +15,8 @@ void consultationGroup();
 void reportsGroup();
 void lookupGroup();
 void importGroup();
+void multiuserGroup();
+int multiuserOperator(const QStringList& args);
 } // namespace talvera::bench
 
 int main(int argc, char** argv)
@@ -32,21 +34,32 @@ int main(int argc, char** argv)
         {QStringLiteral("lookup"), talvera::bench::lookupGroup},
         {QStringLiteral("import"), talvera::bench::importGroup},
     };
+    // Run only when named: several operator processes at once, minutes long.
+    const std::vector<std::pair<QString, std::function<void()>>> onDemand = {
+        {QStringLiteral("multiuser"), talvera::bench::multiuserGroup},
+    };
     const QStringList args = app.arguments().mid(1);
     try {
+        if (!args.isEmpty() && args.first() == QLatin1String("multiuser-operator"))
+            return talvera::bench::multiuserOperator(args.mid(1));
         if (args.isEmpty()) {
             for (const auto& [name, run] : groups)
                 run();
             return 0;
         }
         for (const QString& name : args) {
-            const auto it = std::find_if(groups.begin(), groups.end(),
-                                         [&](const auto& g) { return g.first == name; });
-            if (it == groups.end()) {
+            const std::function<void()>* group = nullptr;
+            for (const auto* list : {&groups, &onDemand}) {
+                for (const auto& [known, run] : *list) {
+                    if (known == name && !group)
+                        group = &run;
+                }
+            }
+            if (!group) {
                 std::fprintf(stderr, "grupo desconhecido: %s\n", name.toUtf8().constData());
                 return 2;
             }
-            it->second();
+            (*group)();
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,33 @@ IMaster* master()
 constexpr unsigned kUtf8CharSet = 4;
 constexpr unsigned kWin1252CharSet = 53;
 
+bool hasError(const IStatus* status, ISC_STATUS code);
+
+// The engine's bare text for a row another transaction deleted, and
+// committed, while this one waited to change it.
+bool erasedMeanwhile(const IStatus* status)
+{
+    const ISC_STATUS* v = status->getErrors();
+    return v && v[0] == isc_arg_gds && v[1] == isc_random && v[2] == isc_arg_string
+           && std::strcmp(reinterpret_cast<const char*>(v[3]), "cannot update erased record") == 0;
+}
+
+// Refusals caused by another transaction at the same moment, told in the
+// operator's words rather than the engine's. A wait for a row that runs out
+// comes as an update conflict or a duplicate key, like the real thing.
+DatabaseError::Kind errorKind(const IStatus* status)
+{
+    using Kind = DatabaseError::Kind;
+    if (hasError(status, isc_lock_timeout))
+        return Kind::LockTimeout;
+    if (hasError(status, isc_unique_key_violation) || hasError(status, isc_no_dup))
+        return Kind::DuplicateKey;
+    if (hasError(status, isc_update_conflict) || hasError(status, isc_deadlock) || hasError(status, isc_lock_conflict)
+        || erasedMeanwhile(status))
+        return Kind::Conflict;
+    return Kind::Other;
+}
+
 QString statusText(const FbException& e)
 {
     char buffer[2048];
@@ -51,7 +80,12 @@ auto call(const QString& what, F&& f) -> decltype(f(std::declval<ThrowStatusWrap
         return f(status);
     } catch (const FbException& e) {
         const QString text = statusText(e);
+        const DatabaseError::Kind kind = errorKind(e.getStatus());
         shared->init();
+        if (kind == DatabaseError::Kind::LockTimeout)
+            throw DatabaseError(lockTimeoutMessage(), kind);
+        if (kind != DatabaseError::Kind::Other)
+            throw DatabaseError(concurrentChangeMessage(), kind);
         throw DatabaseError(what.isEmpty() ? text : what + QStringLiteral(":\n") + text);
     }
 }
@@ -142,11 +176,42 @@ enum class Slot : char { Null = 'n', Text = 't', Int = 'i', Double = 'd', Date =
 
 } // namespace
 
-DatabaseError::DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+DatabaseError::DatabaseError(const QString& message, Kind kind)
+    : std::runtime_error(message.toStdString()), kind_(kind)
+{
+}
+
+QString concurrentChangeMessage()
+{
+    return QStringLiteral("Outro operador alterou, ou está alterando, os mesmos dados neste mesmo momento; "
+                          "nada foi gravado. Repita a operação.");
+}
+
+QString lockTimeoutMessage()
+{
+    return QStringLiteral("Os dados estão em uso por outro operador e não foram liberados a tempo; nada foi gravado. "
+                          "Repita a operação em instantes.");
+}
+
+namespace {
+
+// The connections of each thread, for the end of an operation.
+struct Registered {
+    Database* database;
+    std::thread::id thread;
+};
+std::mutex registryMutex;
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> all;
+    return all;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db) : db_(db) {}
+Transaction::Transaction(Database& db, bool readOnly) : db_(db), readOnly_(readOnly) {}
 
 Transaction::~Transaction()
 {
@@ -165,7 +230,25 @@ void Transaction::start()
     if (!db_.connected())
         db_.open();
     handle_ = call(QStringLiteral("Erro ao iniciar a transação"), [&](ThrowStatusWrapper& st) {
-        return db_.attachment()->startTransaction(&st, 0, nullptr);
+        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        if (readOnly_) {
+            tpb->insertTag(&st, isc_tpb_read);
+        } else {
+            tpb->insertTag(&st, isc_tpb_write);
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+        }
+        ITransaction* started = nullptr;
+        try {
+            started = db_.attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        return started;
     });
     starter_ = nullptr;
 }
@@ -174,8 +257,10 @@ void Transaction::startedBy(Query* q) { starter_ = q; }
 
 void Transaction::closeCursors()
 {
-    for (Query* q : db_.queries_)
-        q->closeCursor();
+    for (Query* q : db_.queries_) {
+        if (&q->transaction() == this)
+            q->closeCursor();
+    }
 }
 
 void Transaction::commit()
@@ -223,7 +308,7 @@ void Transaction::queryClosed(Query* q)
     if (!handle_ || starter_ != q)
         return;
     for (Query* other : db_.queries_) {
-        if (other->isOpen())
+        if (other->isOpen() && &other->transaction() == this)
             return;
     }
     commit();
@@ -232,12 +317,20 @@ void Transaction::queryClosed(Query* q)
 // ------------------------------------------------------------------- Database
 
 Database::Database(QString componentName)
-    : componentName_(std::move(componentName)), transaction_(*this)
+    : componentName_(std::move(componentName)), transaction_(*this), readTransaction_(*this, true)
 {
+    std::lock_guard lock(registryMutex);
+    registry().push_back({this, std::this_thread::get_id()});
 }
 
 Database::~Database()
 {
+    {
+        std::lock_guard lock(registryMutex);
+        auto& all = registry();
+        all.erase(std::remove_if(all.begin(), all.end(), [this](const Registered& r) { return r.database == this; }),
+                  all.end());
+    }
     try {
         close();
     } catch (...) {
@@ -471,10 +564,19 @@ void Database::detachAll(bool commit)
 {
     if (!attachment_)
         return;
-    // The transaction ends below, once, whichever query started it.
+    // The transactions end below, once, whichever query started them.
     transaction_.starter_ = nullptr;
+    readTransaction_.starter_ = nullptr;
     for (Query* q : queries_)
         q->close();
+    try {
+        readTransaction_.commit(); // it changed nothing
+    } catch (const DatabaseError&) {
+        try {
+            readTransaction_.rollback();
+        } catch (const DatabaseError&) {
+        }
+    }
     // Whatever happens to the transaction, the connection goes: a failed
     // commit is reported after the detach, and nothing is left half-open.
     QString failure;
@@ -623,7 +725,7 @@ void Query::ensureReady()
 {
     if (!db_.connected())
         db_.open();
-    Transaction& tr = db_.transaction();
+    Transaction& tr = transaction();
     if (!tr.active()) {
         tr.start();
         tr.startedBy(this);
@@ -643,7 +745,7 @@ void Query::prepare()
     ensureReady();
     const QByteArray utf8 = db_.encode(text);
     statement_ = call(QStringLiteral("Erro no comando SQL"), [&](ThrowStatusWrapper& st) {
-        return db_.attachment()->prepare(&st, db_.transaction().handle(), 0, utf8.constData(),
+        return db_.attachment()->prepare(&st, transaction().handle(), 0, utf8.constData(),
                                          SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     });
     preparedText_ = text;
@@ -907,7 +1009,7 @@ void Query::open()
     buildInput();
     describeOutput();
     cursor_ = call(QStringLiteral("Erro ao abrir a consulta"), [&](ThrowStatusWrapper& st) {
-        return statement_->openCursor(&st, db_.transaction().handle(), input_,
+        return statement_->openCursor(&st, transaction().handle(), input_,
                                       inputBuffer_.empty() ? nullptr : inputBuffer_.data(),
                                       output_, 0);
     });
@@ -926,7 +1028,7 @@ void Query::execSql()
         return;
     }
     call(QStringLiteral("Erro ao executar o comando"), [&](ThrowStatusWrapper& st) {
-        statement_->execute(&st, db_.transaction().handle(), input_,
+        statement_->execute(&st, transaction().handle(), input_,
                             inputBuffer_.empty() ? nullptr : inputBuffer_.data(), statementOutput_,
                             singletonBuffer_.empty() ? nullptr : singletonBuffer_.data());
     });
@@ -952,7 +1054,7 @@ void Query::close()
     const bool wasOpen = open_;
     closeCursor();
     if (wasOpen)
-        db_.transaction().queryClosed(this);
+        transaction().queryClosed(this);
 }
 
 bool Query::fetchRow()
@@ -1100,11 +1202,14 @@ WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work)
     try {
         if (!tr.active())
             tr.start();
+        tr.claim();
         work();
         tr.commitRetaining();
         return {};
     } catch (const std::exception& e) {
         WriteResult result{false, QString::fromUtf8(e.what()), dynamic_cast<const Cancelled*>(&e) != nullptr};
+        if (const auto* refused = dynamic_cast<const DatabaseError*>(&e))
+            result.kind = refused->kind();
         try {
             tr.rollbackRetaining();
         } catch (const std::exception& again) {
@@ -1112,6 +1217,35 @@ WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work)
         }
         return result;
     }
+}
+
+void endOperation()
+{
+    std::vector<Database*> mine;
+    {
+        std::lock_guard lock(registryMutex);
+        for (const Registered& r : registry()) {
+            if (r.thread == std::this_thread::get_id())
+                mine.push_back(r.database);
+        }
+    }
+    QStringList failures;
+    for (Database* d : mine) {
+        Transaction& tr = d->transaction();
+        if (!d->connected() || !tr.active())
+            continue;
+        try {
+            tr.commit();
+        } catch (const DatabaseError& e) {
+            failures << e.message();
+            try {
+                tr.rollback();
+            } catch (const DatabaseError&) {
+            }
+        }
+    }
+    if (!failures.isEmpty())
+        throw DatabaseError(failures.join(u'\n'));
 }
 
 namespace engine {

@@ -27,9 +27,26 @@ namespace talvera::db {
 // Any failure of the database layer, with a Portuguese message for the operator.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message);
+    // What the engine refused, where another operator's work is the cause.
+    enum class Kind {
+        Other,
+        Conflict,     // the same rows changed by another transaction at the same moment
+        DuplicateKey, // a key another transaction already holds
+        LockTimeout,  // another operator's open transaction held the rows too long
+    };
+    explicit DatabaseError(const QString& message, Kind kind = Kind::Other);
     QString message() const { return QString::fromUtf8(what()); }
+    Kind kind() const { return kind_; }
+    // A conflict, a duplicate key or a lock timeout: repeating the operation may succeed.
+    bool concurrent() const { return kind_ != Kind::Other; }
+
+private:
+    Kind kind_;
 };
+
+// What the operator is told when another operator's work got in the way.
+QString concurrentChangeMessage();
+QString lockTimeoutMessage();
 
 // Thrown by work that the operator cancelled; the write helper rolls it back.
 class Cancelled : public DatabaseError {
@@ -40,9 +57,15 @@ public:
 class Database;
 class Query;
 
+// A connection's transactions read committed data: every statement sees what
+// was committed before it began. The read-write one waits a few seconds at
+// most for rows another transaction holds. The read-only one serves the
+// datasets (grids, lists): the engine treats it as committed from its start,
+// so it never holds the server's oldest snapshot back, however long a grid
+// stays open.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, bool readOnly = false);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -53,9 +76,16 @@ public:
     void rollback();
     void commitRetaining();
     void rollbackRetaining();
+    // From here the transaction belongs to the caller's write: closing the
+    // query that started it no longer ends it half-way.
+    void claim() { starter_ = nullptr; }
 
     Database& database() { return db_; }
     Firebird::ITransaction* handle() const { return handle_; }
+    bool readOnly() const { return readOnly_; }
+
+    // Seconds a write waits for rows another transaction holds.
+    static constexpr int kLockTimeoutSeconds = 5;
 
 private:
     friend class Query;
@@ -65,6 +95,7 @@ private:
     void closeCursors();
 
     Database& db_;
+    bool readOnly_;
     Firebird::ITransaction* handle_ = nullptr;
     Query* starter_ = nullptr; // the query that started it implicitly, if any
 };
@@ -101,6 +132,8 @@ public:
     bool isRemote() const;
 
     Transaction& transaction() { return transaction_; }
+    // The read-only transaction of the connection's datasets.
+    Transaction& readTransaction() { return readTransaction_; }
     Firebird::IAttachment* attachment() const { return attachment_; }
 
     // The database's default character set as it declares it ("NONE",
@@ -138,6 +171,7 @@ private:
     QString charset_;
     bool windows1252_ = false;
     Transaction transaction_;
+    Transaction readTransaction_;
     std::vector<Query*> queries_;
 };
 
@@ -210,6 +244,8 @@ public:
 protected:
     // Reads the next row into the current values; false at end of data.
     bool fetchRow();
+    // Selects of this query run in the connection's read-only transaction.
+    void useReadTransaction() { readOnly_ = true; }
 
 private:
     friend class Transaction;
@@ -220,8 +256,10 @@ private:
     void buildInput();
     void describeOutput();
     void decodeRow();
+    Transaction& transaction() { return readOnly_ ? db_.readTransaction() : db_.transaction(); }
 
     Database& db_;
+    bool readOnly_ = false;
     QString componentName_;
     QStringList lines_;
     bool paramCheck_ = true;
@@ -259,13 +297,25 @@ void openStatement(Query& query, const Statement& statement);
 
 // The write convention: start the transaction if needed, run the work, commit
 // with retaining; on any error roll back with retaining and report it.
+// A failure caused by another operator (`concurrent`) carries a Portuguese
+// message of its own in `error`, never the engine's text.
 struct WriteResult {
     bool ok = true;
     QString error;
     bool cancelled = false;
+    DatabaseError::Kind kind = DatabaseError::Kind::Other;
+    bool concurrent() const { return kind != DatabaseError::Kind::Other; }
     explicit operator bool() const { return ok; }
 };
 WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work);
+
+// An operation is an operator's action (a click, a field exit) from its start
+// to its end. When one ends, endOperation() ends the read-write transaction of
+// every connection of the thread for good, so that nothing is held open
+// between operations and the next one starts from what is committed by then.
+// The general queries' cursors close; the datasets keep theirs.
+// Commits every active read-write transaction of this thread's connections.
+void endOperation();
 
 // The Firebird engine this process runs its local databases in.
 namespace engine {

@@ -257,7 +257,10 @@ void TfmDistr::btConfirmaClick()
         written = saveDistribution(dm_, d, operation.progress());
     }
     if (!written) {
-        reportFailure(QStringLiteral("gravar a distribuição"), written);
+        if (written.concurrent())
+            messages.information(distributionSaveRefusal(dm_, d, written));
+        else
+            reportFailure(QStringLiteral("gravar a distribuição"), written);
         return;
     }
     btCancelaClick();
@@ -299,7 +302,10 @@ void TfmDistr::btExcluiClick()
         return;
     const auto deleted = deleteDistribution(dm_, d);
     if (!deleted) {
-        reportFailure(QStringLiteral("excluir a distribuição"), deleted);
+        if (deleted.concurrent())
+            messages.information(distributionDeleteRefusal(dm_, d, deleted));
+        else
+            reportFailure(QStringLiteral("excluir a distribuição"), deleted);
         return;
     }
     btCancelaClick();

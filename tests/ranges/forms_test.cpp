@@ -316,7 +316,9 @@ TEST_P(DistributionTest, AFailureInTheMiddleLeavesNothing)
     Distribution d{kArapiraca, 2016, 6, kArapiraca, 271610001001, 1, 271610001999, 0, "E"};
     const db::WriteResult result = saveDistribution(*dm, d);
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains("PK_MOVIM")) << result.error.toStdString();
+    // The key refuses it; the operator reads why in the form's words.
+    EXPECT_TRUE(result.concurrent()) << result.error.toStdString();
+    EXPECT_EQ(distributionSaveRefusal(*dm, d, result), "Documentos já foram distribuidos, inclusão não permitida");
     EXPECT_EQ(distributions(), before);
     EXPECT_EQ(movements(271610001001, 271610001999), 1);
 
