@@ -16,6 +16,8 @@ void reportsGroup();
 void lookupGroup();
 void importGroup();
 void scaleGroup();
+void multiuserGroup();
+int multiuserOperator(const QStringList& args);
 } // namespace talvera::bench
 
 int main(int argc, char** argv)
@@ -33,12 +35,16 @@ int main(int argc, char** argv)
         {QStringLiteral("lookup"), talvera::bench::lookupGroup},
         {QStringLiteral("import"), talvera::bench::importGroup},
     };
-    // Run only when named: it builds ten million rows first.
+    // Run only when named: the scale group builds ten million rows first; the
+    // multiuser group runs several operator processes at once, minutes long.
     const std::vector<std::pair<QString, std::function<void()>>> onDemand = {
         {QStringLiteral("scale"), talvera::bench::scaleGroup},
+        {QStringLiteral("multiuser"), talvera::bench::multiuserGroup},
     };
     const QStringList args = app.arguments().mid(1);
     try {
+        if (!args.isEmpty() && args.first() == QLatin1String("multiuser-operator"))
+            return talvera::bench::multiuserOperator(args.mid(1));
         if (args.isEmpty()) {
             for (const auto& [name, run] : groups)
                 run();
@@ -47,9 +53,9 @@ int main(int argc, char** argv)
         for (const QString& name : args) {
             const std::function<void()>* group = nullptr;
             for (const auto* list : {&groups, &onDemand}) {
-                for (const auto& g : *list) {
-                    if (g.first == name)
-                        group = &g.second;
+                for (const auto& [known, run] : *list) {
+                    if (known == name && !group)
+                        group = &run;
                 }
             }
             if (!group) {

@@ -9,6 +9,20 @@
 
 namespace talvera {
 
+namespace {
+int lastYearOverride = 0;
+}
+
+int lastYear()
+{
+    return lastYearOverride != 0 ? lastYearOverride : TALVERA_LAST_YEAR;
+}
+
+void setLastYear(int year)
+{
+    lastYearOverride = year;
+}
+
 BuildSettings BuildSettings::fromBuild()
 {
     return {QStringLiteral(TALVERA_STATE_SERVER), QStringLiteral(TALVERA_STATE_DATABASE),

@@ -37,4 +37,11 @@ inline constexpr const char* kMunicipalPassword = "plomvadre";
 inline constexpr const char* kStatePassword = "qzrw47tb";
 inline constexpr const char* kProgramVersion = "v.2016.01.1";
 
+// The last year of the year fields: their upper bound and the year they start
+// on. A build setting (TALVERA_LAST_YEAR), read by every year field from here.
+int lastYear();
+// Makes the year fields created from now on behave as in a build with another
+// last year; 0 goes back to the build's own. For tests of such a build.
+void setLastYear(int year);
+
 } // namespace talvera

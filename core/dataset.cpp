@@ -105,6 +105,8 @@ Dataset::Dataset(Database& db, QString name, QStringList defaultSql, std::vector
     : Query(db, std::move(name)), defaultSql_(std::move(defaultSql)), fields_(std::move(fields)),
       allColumns_(fields_.empty())
 {
+    // Lists stay open between operations: they read where nothing is held back.
+    useReadTransaction();
     restoreDefaultSql();
 }
 

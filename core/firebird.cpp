@@ -1,5 +1,6 @@
 #include "core/firebird.h"
 
+#include "core/codepage.h"
 #include "core/sqltext.h"
 
 #include <firebird/Interface.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,8 +28,37 @@ IMaster* master()
     return m;
 }
 
-// Firebird's character set number for UTF8: every text goes in and out as UTF-8.
+// Firebird's character set numbers of the two codes texts travel in: UTF-8,
+// and Windows-1252 for databases without a character set.
 constexpr unsigned kUtf8CharSet = 4;
+constexpr unsigned kWin1252CharSet = 53;
+
+bool hasError(const IStatus* status, ISC_STATUS code);
+
+// The engine's bare text for a row another transaction deleted, and
+// committed, while this one waited to change it.
+bool erasedMeanwhile(const IStatus* status)
+{
+    const ISC_STATUS* v = status->getErrors();
+    return v && v[0] == isc_arg_gds && v[1] == isc_random && v[2] == isc_arg_string
+           && std::strcmp(reinterpret_cast<const char*>(v[3]), "cannot update erased record") == 0;
+}
+
+// Refusals caused by another transaction at the same moment, told in the
+// operator's words rather than the engine's. A wait for a row that runs out
+// comes as an update conflict or a duplicate key, like the real thing.
+DatabaseError::Kind errorKind(const IStatus* status)
+{
+    using Kind = DatabaseError::Kind;
+    if (hasError(status, isc_lock_timeout))
+        return Kind::LockTimeout;
+    if (hasError(status, isc_unique_key_violation) || hasError(status, isc_no_dup))
+        return Kind::DuplicateKey;
+    if (hasError(status, isc_update_conflict) || hasError(status, isc_deadlock) || hasError(status, isc_lock_conflict)
+        || erasedMeanwhile(status))
+        return Kind::Conflict;
+    return Kind::Other;
+}
 
 QString statusText(const FbException& e)
 {
@@ -48,7 +80,12 @@ auto call(const QString& what, F&& f) -> decltype(f(std::declval<ThrowStatusWrap
         return f(status);
     } catch (const FbException& e) {
         const QString text = statusText(e);
+        const DatabaseError::Kind kind = errorKind(e.getStatus());
         shared->init();
+        if (kind == DatabaseError::Kind::LockTimeout)
+            throw DatabaseError(lockTimeoutMessage(), kind);
+        if (kind != DatabaseError::Kind::Other)
+            throw DatabaseError(concurrentChangeMessage(), kind);
         throw DatabaseError(what.isEmpty() ? text : what + QStringLiteral(":\n") + text);
     }
 }
@@ -80,6 +117,18 @@ std::string dbParam(const QStringList& params, const QString& name)
             return line.mid(eq + 1).toStdString();
     }
     return {};
+}
+
+// A file whose on-disk structure another version of the engine wrote.
+QString otherEngineMessage(const QString& name)
+{
+    return QStringLiteral("O banco de dados \"%1\" foi criado por outra versão do servidor de banco de dados "
+                          "(Firebird) e não pode ser aberto por esta.\n"
+                          "Para convertê-lo, faça uma cópia de segurança dele com o gbak do servidor antigo e "
+                          "restaure-a aqui com o comando\n"
+                          "talvera-makedata --restore BACKUP.FBK FILE.GDB\n"
+                          "em que BACKUP.FBK é a cópia de segurança e FILE.GDB, o banco de dados a criar.")
+        .arg(name);
 }
 
 // "Database already opened with engine instance, incompatible with current":
@@ -127,11 +176,42 @@ enum class Slot : char { Null = 'n', Text = 't', Int = 'i', Double = 'd', Date =
 
 } // namespace
 
-DatabaseError::DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+DatabaseError::DatabaseError(const QString& message, Kind kind)
+    : std::runtime_error(message.toStdString()), kind_(kind)
+{
+}
+
+QString concurrentChangeMessage()
+{
+    return QStringLiteral("Outro operador alterou, ou está alterando, os mesmos dados neste mesmo momento; "
+                          "nada foi gravado. Repita a operação.");
+}
+
+QString lockTimeoutMessage()
+{
+    return QStringLiteral("Os dados estão em uso por outro operador e não foram liberados a tempo; nada foi gravado. "
+                          "Repita a operação em instantes.");
+}
+
+namespace {
+
+// The connections of each thread, for the end of an operation.
+struct Registered {
+    Database* database;
+    std::thread::id thread;
+};
+std::mutex registryMutex;
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> all;
+    return all;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db) : db_(db) {}
+Transaction::Transaction(Database& db, bool readOnly) : db_(db), readOnly_(readOnly) {}
 
 Transaction::~Transaction()
 {
@@ -150,7 +230,25 @@ void Transaction::start()
     if (!db_.connected())
         db_.open();
     handle_ = call(QStringLiteral("Erro ao iniciar a transação"), [&](ThrowStatusWrapper& st) {
-        return db_.attachment()->startTransaction(&st, 0, nullptr);
+        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        if (readOnly_) {
+            tpb->insertTag(&st, isc_tpb_read);
+        } else {
+            tpb->insertTag(&st, isc_tpb_write);
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+        }
+        ITransaction* started = nullptr;
+        try {
+            started = db_.attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        return started;
     });
     starter_ = nullptr;
 }
@@ -159,8 +257,10 @@ void Transaction::startedBy(Query* q) { starter_ = q; }
 
 void Transaction::closeCursors()
 {
-    for (Query* q : db_.queries_)
-        q->closeCursor();
+    for (Query* q : db_.queries_) {
+        if (&q->transaction() == this)
+            q->closeCursor();
+    }
 }
 
 void Transaction::commit()
@@ -208,7 +308,7 @@ void Transaction::queryClosed(Query* q)
     if (!handle_ || starter_ != q)
         return;
     for (Query* other : db_.queries_) {
-        if (other->isOpen())
+        if (other->isOpen() && &other->transaction() == this)
             return;
     }
     commit();
@@ -217,12 +317,20 @@ void Transaction::queryClosed(Query* q)
 // ------------------------------------------------------------------- Database
 
 Database::Database(QString componentName)
-    : componentName_(std::move(componentName)), transaction_(*this)
+    : componentName_(std::move(componentName)), transaction_(*this), readTransaction_(*this, true)
 {
+    std::lock_guard lock(registryMutex);
+    registry().push_back({this, std::this_thread::get_id()});
 }
 
 Database::~Database()
 {
+    {
+        std::lock_guard lock(registryMutex);
+        auto& all = registry();
+        all.erase(std::remove_if(all.begin(), all.end(), [this](const Registered& r) { return r.database == this; }),
+                  all.end());
+    }
     try {
         close();
     } catch (...) {
@@ -255,10 +363,44 @@ void Database::open()
         return;
     if (beforeConnect)
         beforeConnect(*this);
-    const QString name = name_;
-    if (name.trimmed().isEmpty())
+    if (name_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
-    attachment_ = call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
+    windows1252_ = false;
+    charset_.clear();
+    attachment_ = attachWith("UTF8");
+    try {
+        charset_ = readCharset();
+        // A database without a character set holds Windows-1252 bytes, which
+        // the engine passes through untouched: the connection then speaks
+        // Windows-1252, so they are read and written as what they are.
+        if (charset_ == QLatin1String("NONE")) {
+            IAttachment* first = std::exchange(attachment_, nullptr);
+            CheckStatusWrapper status(master()->getStatus());
+            first->detach(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                first->release();
+            status.dispose();
+            attachment_ = attachWith("WIN1252");
+            windows1252_ = true;
+        }
+    } catch (...) {
+        if (IAttachment* att = std::exchange(attachment_, nullptr)) {
+            CheckStatusWrapper status(master()->getStatus());
+            att->detach(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                att->release();
+            status.dispose();
+        }
+        windows1252_ = false;
+        throw;
+    }
+    installKeptHandlers();
+}
+
+IAttachment* Database::attachWith(const char* characterSet)
+{
+    const QString name = name_;
+    return call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
         IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         std::string user = dbParam(params_, QStringLiteral("user_name"));
         if (user.empty())
@@ -267,7 +409,7 @@ void Database::open()
         const std::string password = dbParam(params_, QStringLiteral("password"));
         if (!password.empty())
             dpb->insertString(&st, isc_dpb_password, password.c_str());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
         const QByteArray file = name.toUtf8();
         IAttachment* att = nullptr;
         try {
@@ -280,6 +422,8 @@ void Database::open()
                 throw DatabaseError(QStringLiteral("Os bancos de dados estão em uso por outra cópia do programa "
                                                    "neste computador (\"%1\"). Feche a outra cópia e tente de novo.")
                                         .arg(name));
+            if (hasError(e.getStatus(), isc_wrong_ods))
+                throw DatabaseError(otherEngineMessage(name));
             throw;
         } catch (...) {
             dpb->dispose();
@@ -288,7 +432,112 @@ void Database::open()
         dpb->dispose();
         return att;
     });
-    installKeptHandlers();
+}
+
+// The default character set of the attached database; NONE when it has none.
+QString Database::readCharset()
+{
+    return call(connectionLabel(name_), [&](ThrowStatusWrapper& st) {
+        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        ITransaction* tr = nullptr;
+        try {
+            tr = attachment_->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        QString result;
+        try {
+            IMetadataBuilder* b = master()->getMetadataBuilder(&st, 1);
+            b->setType(&st, 0, SQL_VARYING | 1u);
+            b->setLength(&st, 0, 256);
+            b->setCharSet(&st, 0, kUtf8CharSet);
+            IMessageMetadata* out = b->getMetadata(&st);
+            b->release();
+            std::vector<unsigned char> buffer(out->getMessageLength(&st), 0);
+            const unsigned offset = out->getOffset(&st, 0);
+            const unsigned nullOffset = out->getNullOffset(&st, 0);
+            try {
+                attachment_->execute(&st, tr, 0, "select rdb$character_set_name from rdb$database",
+                                     SQL_DIALECT_V6, nullptr, nullptr, out, buffer.data());
+            } catch (...) {
+                out->release();
+                throw;
+            }
+            out->release();
+            short isNull = 0;
+            std::memcpy(&isNull, buffer.data() + nullOffset, sizeof(isNull));
+            if (!isNull) {
+                unsigned short len = 0;
+                std::memcpy(&len, buffer.data() + offset, sizeof(len));
+                result = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data() + offset + sizeof(len)), len)
+                             .trimmed()
+                             .toUpper();
+            }
+            tr->commit(&st);
+        } catch (...) {
+            CheckStatusWrapper status(master()->getStatus());
+            tr->rollback(&status);
+            if (status.getState() & IStatus::STATE_ERRORS)
+                tr->release();
+            status.dispose();
+            throw;
+        }
+        return result.isEmpty() ? QStringLiteral("NONE") : result;
+    });
+}
+
+namespace {
+
+// Whether a character set has a character; sets not listed here are left to
+// the engine to judge.
+bool charsetHolds(const QString& charset, char32_t c)
+{
+    if (charset == QLatin1String("NONE") || charset == QLatin1String("WIN1252"))
+        return c <= 0xFFFF && codepage::win1252Holds(QString(QChar(static_cast<char16_t>(c))));
+    if (charset == QLatin1String("ISO8859_1"))
+        return c <= 0xFF;
+    if (charset == QLatin1String("ASCII"))
+        return c <= 0x7F;
+    return true;
+}
+
+} // namespace
+
+bool Database::holds(const QString& text) const
+{
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    for (const char32_t c : text.toUcs4()) {
+        if (!charsetHolds(set, c))
+            return false;
+    }
+    return true;
+}
+
+QString Database::heldText(const QString& text) const
+{
+    if (holds(text))
+        return text;
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    QString out;
+    for (const char32_t c : text.toUcs4())
+        out += charsetHolds(set, c) ? QString::fromUcs4(&c, 1) : QStringLiteral("?");
+    return out;
+}
+
+QByteArray Database::encode(const QString& text) const
+{
+    return windows1252_ ? codepage::toWin1252(text) : text.toUtf8();
+}
+
+QString Database::decode(const char* bytes, qsizetype size) const
+{
+    return windows1252_ ? codepage::fromWin1252(QByteArray::fromRawData(bytes, size))
+                        : QString::fromUtf8(bytes, size);
 }
 
 bool Database::isRemote() const
@@ -315,10 +564,19 @@ void Database::detachAll(bool commit)
 {
     if (!attachment_)
         return;
-    // The transaction ends below, once, whichever query started it.
+    // The transactions end below, once, whichever query started them.
     transaction_.starter_ = nullptr;
+    readTransaction_.starter_ = nullptr;
     for (Query* q : queries_)
         q->close();
+    try {
+        readTransaction_.commit(); // it changed nothing
+    } catch (const DatabaseError&) {
+        try {
+            readTransaction_.rollback();
+        } catch (const DatabaseError&) {
+        }
+    }
     // Whatever happens to the transaction, the connection goes: a failed
     // commit is reported after the detach, and nothing is left half-open.
     QString failure;
@@ -457,6 +715,8 @@ void Query::releaseStatement()
         statement_ = nullptr;
     }
     inputShape_.clear();
+    // The connection may come back in another character set: encode anew.
+    textSources_.clear();
     preparedText_.clear();
     sqlChanged_ = true;
 }
@@ -465,7 +725,7 @@ void Query::ensureReady()
 {
     if (!db_.connected())
         db_.open();
-    Transaction& tr = db_.transaction();
+    Transaction& tr = transaction();
     if (!tr.active()) {
         tr.start();
         tr.startedBy(this);
@@ -483,9 +743,9 @@ void Query::prepare()
     close();
     releaseStatement();
     ensureReady();
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = db_.encode(text);
     statement_ = call(QStringLiteral("Erro no comando SQL"), [&](ThrowStatusWrapper& st) {
-        return db_.attachment()->prepare(&st, db_.transaction().handle(), 0, utf8.constData(),
+        return db_.attachment()->prepare(&st, transaction().handle(), 0, utf8.constData(),
                                          SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     });
     preparedText_ = text;
@@ -548,8 +808,15 @@ void Query::buildInput()
                     slot = Slot::Text;
                     // Loops rebind the same codes row after row: encode only a changed text.
                     if (textSources_[i] != s) {
+                        // A connection in Windows-1252 refuses what that code cannot hold,
+                        // as the engine does between character sets.
+                        if (db_.windows1252Text() && !codepage::win1252Holds(s))
+                            throw DatabaseError(
+                                QStringLiteral("O texto \"%1\" tem caracteres que o banco de dados \"%2\" não pode "
+                                               "guardar (Windows-1252)")
+                                    .arg(s, db_.databaseName()));
+                        texts[i] = db_.encode(s);
                         textSources_[i] = s;
-                        texts[i] = s.toUtf8();
                     }
                 }
             }
@@ -586,7 +853,7 @@ void Query::buildInput()
                 case Slot::Text:
                     b->setType(&st, i, SQL_VARYING | 1u);
                     b->setLength(&st, i, shape[i] >> 8);
-                    b->setCharSet(&st, i, kUtf8CharSet);
+                    b->setCharSet(&st, i, db_.windows1252Text() ? kWin1252CharSet : kUtf8CharSet);
                     break;
                 case Slot::Int:
                     b->setType(&st, i, SQL_INT64 | 1u);
@@ -690,7 +957,7 @@ void Query::describeOutput()
                 // Text blobs are read as text of a generous size.
                 b->setType(&st, i, SQL_VARYING | 1u);
                 b->setLength(&st, i, 32000);
-                b->setCharSet(&st, i, kUtf8CharSet);
+                b->setCharSet(&st, i, db_.windows1252Text() ? kWin1252CharSet : kUtf8CharSet);
             } else if (t == SQL_FLOAT || t == SQL_D_FLOAT) {
                 b->setType(&st, i, SQL_DOUBLE | 1u);
                 b->setLength(&st, i, sizeof(double));
@@ -711,7 +978,8 @@ void Query::describeOutput()
         for (unsigned i = 0; i < count; ++i) {
             Column c;
             const char* alias = meta->getAlias(&st, i);
-            c.name = QString::fromUtf8(alias && *alias ? alias : meta->getField(&st, i)).toUpper();
+            const char* label = alias && *alias ? alias : meta->getField(&st, i);
+            c.name = db_.decode(label, static_cast<qsizetype>(std::strlen(label))).toUpper();
             c.type = baseType(output_->getType(&st, i));
             c.subType = output_->getSubType(&st, i);
             c.scale = output_->getScale(&st, i);
@@ -741,7 +1009,7 @@ void Query::open()
     buildInput();
     describeOutput();
     cursor_ = call(QStringLiteral("Erro ao abrir a consulta"), [&](ThrowStatusWrapper& st) {
-        return statement_->openCursor(&st, db_.transaction().handle(), input_,
+        return statement_->openCursor(&st, transaction().handle(), input_,
                                       inputBuffer_.empty() ? nullptr : inputBuffer_.data(),
                                       output_, 0);
     });
@@ -760,7 +1028,7 @@ void Query::execSql()
         return;
     }
     call(QStringLiteral("Erro ao executar o comando"), [&](ThrowStatusWrapper& st) {
-        statement_->execute(&st, db_.transaction().handle(), input_,
+        statement_->execute(&st, transaction().handle(), input_,
                             inputBuffer_.empty() ? nullptr : inputBuffer_.data(), statementOutput_,
                             singletonBuffer_.empty() ? nullptr : singletonBuffer_.data());
     });
@@ -800,7 +1068,7 @@ void Query::close()
     const bool wasOpen = open_;
     closeCursor();
     if (wasOpen)
-        db_.transaction().queryClosed(this);
+        transaction().queryClosed(this);
 }
 
 bool Query::fetchRow()
@@ -846,7 +1114,7 @@ void Query::decodeRow()
                 && std::memcmp(last.data(), text, len) == 0)
                 break;
             last.assign(text, len);
-            row_[i] = QString::fromUtf8(text, len);
+            row_[i] = db_.decode(text, len);
             break;
         }
         case SQL_SHORT: {
@@ -948,11 +1216,14 @@ WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work)
     try {
         if (!tr.active())
             tr.start();
+        tr.claim();
         work();
         tr.commitRetaining();
         return {};
     } catch (const std::exception& e) {
         WriteResult result{false, QString::fromUtf8(e.what()), dynamic_cast<const Cancelled*>(&e) != nullptr};
+        if (const auto* refused = dynamic_cast<const DatabaseError*>(&e))
+            result.kind = refused->kind();
         try {
             tr.rollbackRetaining();
         } catch (const std::exception& again) {
@@ -960,6 +1231,35 @@ WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work)
         }
         return result;
     }
+}
+
+void endOperation()
+{
+    std::vector<Database*> mine;
+    {
+        std::lock_guard lock(registryMutex);
+        for (const Registered& r : registry()) {
+            if (r.thread == std::this_thread::get_id())
+                mine.push_back(r.database);
+        }
+    }
+    QStringList failures;
+    for (Database* d : mine) {
+        Transaction& tr = d->transaction();
+        if (!d->connected() || !tr.active())
+            continue;
+        try {
+            tr.commit();
+        } catch (const DatabaseError& e) {
+            failures << e.message();
+            try {
+                tr.rollback();
+            } catch (const DatabaseError&) {
+            }
+        }
+    }
+    if (!failures.isEmpty())
+        throw DatabaseError(failures.join(u'\n'));
 }
 
 namespace engine {

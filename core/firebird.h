@@ -27,9 +27,26 @@ namespace talvera::db {
 // Any failure of the database layer, with a Portuguese message for the operator.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message);
+    // What the engine refused, where another operator's work is the cause.
+    enum class Kind {
+        Other,
+        Conflict,     // the same rows changed by another transaction at the same moment
+        DuplicateKey, // a key another transaction already holds
+        LockTimeout,  // another operator's open transaction held the rows too long
+    };
+    explicit DatabaseError(const QString& message, Kind kind = Kind::Other);
     QString message() const { return QString::fromUtf8(what()); }
+    Kind kind() const { return kind_; }
+    // A conflict, a duplicate key or a lock timeout: repeating the operation may succeed.
+    bool concurrent() const { return kind_ != Kind::Other; }
+
+private:
+    Kind kind_;
 };
+
+// What the operator is told when another operator's work got in the way.
+QString concurrentChangeMessage();
+QString lockTimeoutMessage();
 
 // Thrown by work that the operator cancelled; the write helper rolls it back.
 class Cancelled : public DatabaseError {
@@ -40,9 +57,15 @@ public:
 class Database;
 class Query;
 
+// A connection's transactions read committed data: every statement sees what
+// was committed before it began. The read-write one waits a few seconds at
+// most for rows another transaction holds. The read-only one serves the
+// datasets (grids, lists): the engine treats it as committed from its start,
+// so it never holds the server's oldest snapshot back, however long a grid
+// stays open.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, bool readOnly = false);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -53,9 +76,16 @@ public:
     void rollback();
     void commitRetaining();
     void rollbackRetaining();
+    // From here the transaction belongs to the caller's write: closing the
+    // query that started it no longer ends it half-way.
+    void claim() { starter_ = nullptr; }
 
     Database& database() { return db_; }
     Firebird::ITransaction* handle() const { return handle_; }
+    bool readOnly() const { return readOnly_; }
+
+    // Seconds a write waits for rows another transaction holds.
+    static constexpr int kLockTimeoutSeconds = 5;
 
 private:
     friend class Query;
@@ -65,6 +95,7 @@ private:
     void closeCursors();
 
     Database& db_;
+    bool readOnly_;
     Firebird::ITransaction* handle_ = nullptr;
     Query* starter_ = nullptr; // the query that started it implicitly, if any
 };
@@ -101,7 +132,20 @@ public:
     bool isRemote() const;
 
     Transaction& transaction() { return transaction_; }
+    // The read-only transaction of the connection's datasets.
+    Transaction& readTransaction() { return readTransaction_; }
     Firebird::IAttachment* attachment() const { return attachment_; }
+
+    // The database's default character set as it declares it ("NONE",
+    // "WIN1252", "ISO8859_1", "UTF8" ...), read when it opens.
+    const QString& charset() const { return charset_; }
+    // True when text travels as Windows-1252 bytes: a database without a
+    // character set holds the bytes the Windows programs wrote, in that code.
+    bool windows1252Text() const { return windows1252_; }
+    // Whether the database's character set has every character of the text.
+    bool holds(const QString& text) const;
+    // The text with what the database cannot hold turned into '?'.
+    QString heldText(const QString& text) const;
 
     // Creates an empty database file (dialect 3) with the given default character set.
     // Forced writes off trades crash safety for speed: for scratch files only.
@@ -114,12 +158,20 @@ private:
     void detachAll(bool commit);
     void attach(Query* q) { queries_.push_back(q); }
     void detach(Query* q);
+    Firebird::IAttachment* attachWith(const char* characterSet);
+    QString readCharset();
+    // Texts to and from the wire in the connection's character set.
+    QByteArray encode(const QString& text) const;
+    QString decode(const char* bytes, qsizetype size) const;
 
     QString componentName_;
     QString name_;
     QStringList params_{QStringLiteral("user_name=SYSDBA")};
     Firebird::IAttachment* attachment_ = nullptr;
+    QString charset_;
+    bool windows1252_ = false;
     Transaction transaction_;
+    Transaction readTransaction_;
     std::vector<Query*> queries_;
 };
 
@@ -196,6 +248,8 @@ public:
 protected:
     // Reads the next row into the current values; false at end of data.
     bool fetchRow();
+    // Selects of this query run in the connection's read-only transaction.
+    void useReadTransaction() { readOnly_ = true; }
 
 private:
     friend class Transaction;
@@ -206,8 +260,10 @@ private:
     void buildInput();
     void describeOutput();
     void decodeRow();
+    Transaction& transaction() { return readOnly_ ? db_.readTransaction() : db_.transaction(); }
 
     Database& db_;
+    bool readOnly_ = false;
     QString componentName_;
     QStringList lines_;
     bool paramCheck_ = true;
@@ -245,13 +301,25 @@ void openStatement(Query& query, const Statement& statement);
 
 // The write convention: start the transaction if needed, run the work, commit
 // with retaining; on any error roll back with retaining and report it.
+// A failure caused by another operator (`concurrent`) carries a Portuguese
+// message of its own in `error`, never the engine's text.
 struct WriteResult {
     bool ok = true;
     QString error;
     bool cancelled = false;
+    DatabaseError::Kind kind = DatabaseError::Kind::Other;
+    bool concurrent() const { return kind != DatabaseError::Kind::Other; }
     explicit operator bool() const { return ok; }
 };
 WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work);
+
+// An operation is an operator's action (a click, a field exit) from its start
+// to its end. When one ends, endOperation() ends the read-write transaction of
+// every connection of the thread for good, so that nothing is held open
+// between operations and the next one starts from what is committed by then.
+// The general queries' cursors close; the datasets keep theirs.
+// Commits every active read-write transaction of this thread's connections.
+void endOperation();
 
 // The Firebird engine this process runs its local databases in.
 namespace engine {

@@ -55,10 +55,11 @@ widgets::DigitsEdit* wholeNumber(QWidget* parent, const char* name, int digits)
     return edit;
 }
 
-widgets::MaskedEdit* masked(QWidget* parent, const char* name, const QString& picture)
+widgets::MaskedEdit* masked(QWidget* parent, const char* name, const QString& picture, const QString& field)
 {
     auto* edit = new widgets::MaskedEdit(picture, parent);
     edit->setObjectName(QString::fromLatin1(name));
+    edit->setFieldName(field);
     edit->setMaximumWidth(160);
     return edit;
 }
@@ -93,11 +94,11 @@ TfmLaudo::TfmLaudo(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     edFolha = wholeNumber(this, "edFolha", 5);
     edSeq = wholeNumber(this, "edSeq", 2);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2007, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2007);
     cbPrest = lookupCombo(this, prest, "cbPrest", QStringLiteral("CNES"), QStringLiteral("CNES"));
     spPrest = dots(this, "spPrest");
     lbPrest = label(this, "lbPrest");
-    edAih = masked(this, "edAih", widgets::MaskedEdit::aihPicture);
+    edAih = masked(this, "edAih", widgets::MaskedEdit::aihPicture, aihField());
     edDv = numericEdit(this, "edDv", QStringLiteral("0"), 0, 9);
     edDv->setZeroShown(true);
     edDv->setMaximumWidth(40);
@@ -123,11 +124,11 @@ TfmLaudo::TfmLaudo(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
                            QStringLiteral("CODPROC"));
     SpeedButton4 = dots(this, "SpeedButton4");
     lbProced = label(this, "lbProced");
-    edCpfsolicita = masked(this, "edCpfsolicita", widgets::MaskedEdit::cpfPicture);
+    edCpfsolicita = masked(this, "edCpfsolicita", widgets::MaskedEdit::cpfPicture, requestingCpfField());
     edCpfsolicita->setDigits(QStringLiteral("00000000000"));
     SpeedButton5 = dots(this, "SpeedButton5");
     lbCpfsolicita = label(this, "lbCpfsolicita");
-    edCpfautoriza = masked(this, "edCpfautoriza", widgets::MaskedEdit::cpfPicture);
+    edCpfautoriza = masked(this, "edCpfautoriza", widgets::MaskedEdit::cpfPicture, authorisingCpfField());
     edCpfautoriza->setDigits(QStringLiteral("00000000000"));
     SpeedButton6 = dots(this, "SpeedButton6");
     lbCpfautoriza = label(this, "lbCpfautoriza");
@@ -195,12 +196,12 @@ TfmLaudo::TfmLaudo(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     }
     grNome = modelGrid(this, new db::DatasetModel(laudos, fields, this), shown);
     pqPrest = lookupCombo(this, prest, "pqPrest", QStringLiteral("CNES"), QStringLiteral("CNES"));
-    pqAih = masked(this, "pqAih", widgets::MaskedEdit::aihPicture);
+    pqAih = masked(this, "pqAih", widgets::MaskedEdit::aihPicture, aihField());
     pqDv = numericEdit(this, "pqDv", QStringLiteral("0"), 0, 9);
     pqDv->setZeroShown(true);
     pqDv->setMaximumWidth(40);
     pqMes = numericEdit(this, "pqMes", QStringLiteral("00"), 0, 12);
-    pqAno = numericEdit(this, "pqAno", QStringLiteral("0000"), 2007, 2016, 2016);
+    pqAno = widgets::yearEdit(this, "pqAno", 2007);
     pqFolha = numericEdit(this, "pqFolha", QStringLiteral("000"), 0, 999);
     chPrest = filterBox(this, "chPrest", QStringLiteral("Prestador"), {pqPrest});
     chAih = filterBox(this, "chAih", QStringLiteral("AIH"), {pqAih, pqDv});
@@ -430,6 +431,8 @@ Laudo TfmLaudo::entries() const
     Laudo l;
     l.key = {edFolha->text().toInt(), edSeq->text().toInt(), static_cast<int>(edMes->value()),
              static_cast<int>(edAno->value())};
+    if (loaded_)
+        l.key = *loaded_;
     l.cnes = cbPrest->key();
     l.aih = edAih->digits();
     l.dv = static_cast<int>(edDv->value());
@@ -472,6 +475,7 @@ void TfmLaudo::formShow()
 
 void TfmLaudo::btCancelaClick()
 {
+    loaded_.reset();
     spPrest->setEnabled(true);
     setEditable({edMes, edAno, cbPrest}, false);
     edFolha->setText(QStringLiteral("0"));
@@ -591,8 +595,11 @@ void TfmLaudo::btPesqClick()
         filter.competence = std::make_pair(static_cast<int>(pqAno->value()), static_cast<int>(pqMes->value()));
     if (chFolha->isChecked())
         filter.folha = static_cast<int>(pqFolha->value());
-    if (chAih->isChecked())
+    if (chAih->isChecked()) {
+        if (pqAih->refusePartial())
+            return;
         filter.aih = pqAih->digits();
+    }
     filter.order = rgPesq->itemIndex();
     openStatement(dm_.dataset(QStringLiteral("quLaudo")), laudoFilter(filter));
     grNome->viewport()->update();
@@ -644,6 +651,8 @@ void TfmLaudo::grNomeDblClick()
     edCpfautoriza->setDigits(digitsOf(v("CPFAUTORIZA"), 11));
     edCodmunintern->setText(v("MUNINTERN").toString());
     cbMun->setKey(v("MUNORIG").toString());
+    // The key as stored: a year the editor cannot show must not turn into another laudo's.
+    loaded_ = LaudoKey{v("FOLHA").toInt(), v("SEQUENCIA").toInt(), v("MESCOMP").toInt(), v("ANOCOMP").toInt()};
     btInclui->setEnabled(false);
     btAltera->setEnabled(true);
     btExclui->setEnabled(true);
@@ -660,8 +669,16 @@ void TfmLaudo::grNomeDblClick()
         edMunintern->setText(municipalityName(dm_, edCodmunintern->text()));
     showProfessional(lbCpfsolicita, edCpfsolicita->digits());
     showProfessional(lbCpfautoriza, edCpfautoriza->digits());
-    setEditable({edFolha, edSeq, edMes, edAno}, false);
+    // A loaded laudo keeps its provider: the update writes the municipality of
+    // admission but never the CNES.
+    setEditable({edFolha, edSeq, edMes, edAno, cbPrest}, false);
+    spPrest->setEnabled(false);
     lbCons->setText(QStringLiteral("1"));
+}
+
+bool TfmLaudo::keyingNewLaudo() const
+{
+    return mode() == Mode::Insert && !btConfirma->isHidden() && !loaded_;
 }
 
 void TfmLaudo::showProfessional(QLabel* name, const QString& cpf)
@@ -711,7 +728,7 @@ void TfmLaudo::cbProcedExit()
 {
     const QString code = cbProced->key();
     lbProced->setText(listValue("quProced", "CODPROC", code, "NOME"));
-    if (code.isEmpty() || mode() != Mode::Insert)
+    if (code.isEmpty() || !keyingNewLaudo())
         return;
     db::Dataset& procedures = dm_.dataset(QStringLiteral("quProced"));
     const double hospital = procedures.lookup(QStringLiteral("CODPROC"), code, QStringLiteral("VLR_SH")).toDouble();
@@ -721,6 +738,10 @@ void TfmLaudo::cbProcedExit()
 
 void TfmLaudo::edDvExit()
 {
+    if (edAih->isPartial()) {
+        widgets::messages().information(incompleteAih());
+        return;
+    }
     const auto number = aihNumber(edAih->digits());
     const QString warning = number ? checkNumber(dm_, *number, static_cast<int>(edDv->value()),
                                                  static_cast<int>(edMeslib->value()),
@@ -751,6 +772,10 @@ void TfmLaudo::edCpfautorizaExit()
 
 void TfmLaudo::pqDvExit()
 {
+    if (pqAih->isPartial()) {
+        widgets::messages().information(incompleteAih());
+        return;
+    }
     const auto number = aihNumber(pqAih->digits());
     if (!number) {
         widgets::messages().information(missingAih());

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -146,6 +147,9 @@ private:
                       const QString& field) const;
     void showProfessional(QLabel* name, const QString& cpf);
     void chooseCharacter(const QVariant& stored);
+    // A new laudo is being keyed: "Incluir" was pressed and nothing was loaded
+    // or reset since (the mode marker alone outlives both).
+    bool keyingNewLaudo() const;
 
     DataModule& dm_;
     reports::TfmRelato& relato_;
@@ -154,6 +158,9 @@ private:
     QDialog* specialties_ = nullptr;
     QDialog* procedures_ = nullptr;
     TfmConprof* professionals_ = nullptr;
+    // The stored key of the laudo loaded from the grid: a change or deletion
+    // addresses exactly that row, whatever the editors can show.
+    std::optional<LaudoKey> loaded_;
 };
 
 } // namespace talvera::laudos

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/numbers.h"
+#include "widgets/maskededit.h"
 
 namespace talvera::laudos {
 
@@ -158,6 +159,26 @@ QString missingAih()
     return QStringLiteral("AIH não preenchida");
 }
 
+QString aihField()
+{
+    return QStringLiteral("AIH");
+}
+
+QString requestingCpfField()
+{
+    return QStringLiteral("CPF Médico Solicitante");
+}
+
+QString authorisingCpfField()
+{
+    return QStringLiteral("CPF Médico Autorizador");
+}
+
+QString incompleteAih()
+{
+    return widgets::MaskedEdit::incompleteMessage(aihField(), 12);
+}
+
 QString checkDistributed(DataModule& dm, qint64 number, int dv)
 {
     if (numbers::checkDigit(number) != dv)
@@ -184,6 +205,20 @@ QString checkNumber(DataModule& dm, qint64 number, int dv, int mesLib, int anoLi
             return QStringLiteral("Aih já utilizada em outro mês/ano de liberação");
     }
     return {};
+}
+
+bool otherLaudoHolds(DataModule& dm, qint64 number, const std::optional<LaudoKey>& itself)
+{
+    db::Query& q = dm.quConsvorq;
+    Statement s{QStringLiteral("select count(*) as quant from laudo where numaih = :p1"), {static_cast<double>(number)}};
+    if (itself) {
+        s.sql += QStringLiteral(" and not (folha = :p2 and sequencia = :p3 and mescomp = :p4 and anocomp = :p5)");
+        s.params << keyParams(*itself);
+    }
+    openStatement(q, s);
+    const qint64 holders = q.value(QStringLiteral("QUANT")).toLongLong();
+    q.close();
+    return holders > 0;
 }
 
 SaveCheck checkSave(DataModule& dm, const Laudo& l, Mode mode, const std::function<bool(const QString&)>& ask)
@@ -218,6 +253,16 @@ SaveCheck checkSave(DataModule& dm, const Laudo& l, Mode mode, const std::functi
     if (l.procedimento.isEmpty())
         return refuse("Selecione o procedimento");
 
+    // A CPF holds its 11 digits or none: a partial one is never looked up or stored.
+    const struct {
+        const QString& digits;
+        QString field;
+    } cpfs[] = {{l.cpfSolicita, requestingCpfField()}, {l.cpfAutoriza, authorisingCpfField()}};
+    for (const auto& cpf : cpfs) {
+        if (!widgets::MaskedEdit::acceptable(cpf.digits, 11))
+            return {false, widgets::MaskedEdit::incompleteMessage(cpf.field, 11)};
+    }
+
     const QString registered = QStringLiteral("select cpf_prof from profissional where cpf_prof = :p1");
     if (!found(dm.quConsulta, {registered, {l.cpfSolicita}}) &&
         !ask(QStringLiteral("O CPF do solicitante não está cadastrado na tabela de profissionais, "
@@ -233,19 +278,17 @@ SaveCheck checkSave(DataModule& dm, const Laudo& l, Mode mode, const std::functi
     if (sheetHasOtherProvider(dm, k, l.cnes))
         return {false, otherProvider()};
 
+    if (!widgets::MaskedEdit::acceptable(l.aih, 12))
+        return {false, incompleteAih()};
     const auto number = aihNumber(l.aih);
     if (!number)
         return {false, missingAih()};
     if (const QString refusal = checkNumber(dm, *number, l.dv, l.mesLib, l.anoLib); !refusal.isEmpty())
         return {false, refusal};
 
-    db::Query& q = dm.quConsvorq;
-    openStatement(q, {QStringLiteral("select count(*) as quant from laudo where numaih = :p1"),
-                      {static_cast<double>(*number)}});
-    const qint64 holders = q.value(QStringLiteral("QUANT")).toLongLong();
-    q.close();
-    // A laudo that keeps its number in a change counts itself once.
-    if ((mode == Mode::Insert && holders > 0) || (mode == Mode::Change && holders > 1))
+    // A number no other laudo holds: a change leaves out the laudo being
+    // changed itself, so taking another laudo's number is refused too.
+    if (otherLaudoHolds(dm, *number, mode == Mode::Change ? std::optional<LaudoKey>(k) : std::nullopt))
         return refuse("Aih já utilizada nesse mês");
 
     if (!numbers::hasTwelveDigits(*number))
@@ -297,18 +340,21 @@ db::WriteResult saveLaudo(DataModule& dm, const Laudo& laudo, Mode mode)
 db::WriteResult deleteLaudo(DataModule& dm, const LaudoKey& key)
 {
     return db::guardedWrite(dm.trVorqwin(), [&] {
+        db::Query& q = dm.quAtualvorq;
+        q.setStatement(QStringLiteral("delete from laudo where folha = :p1 and sequencia = :p2 and mescomp = :p3 "
+                                      "and anocomp = :p4"),
+                       keyParams(key));
+        q.execSql();
+        // The highest sequence left, read after the deletion: what the grid
+        // showed may be stale, and only a laudo above the freed sequence may
+        // move into it.
         db::Query& highest = dm.quConsvorq;
         openStatement(highest, {QStringLiteral("select max (sequencia) as maior from laudo where folha = :p1 and "
                                                "mescomp = :p2 and anocomp = :p3"),
                                 {real(key.folha), real(key.mes), real(key.ano)}});
         const int last = highest.value(QStringLiteral("MAIOR")).toInt();
         highest.close();
-        db::Query& q = dm.quAtualvorq;
-        q.setStatement(QStringLiteral("delete from laudo where folha = :p1 and sequencia = :p2 and mescomp = :p3 "
-                                      "and anocomp = :p4"),
-                       keyParams(key));
-        q.execSql();
-        if (last == key.sequencia)
+        if (last <= key.sequencia)
             return;
         // The sheet's last laudo takes the freed sequence; no other moves.
         q.setStatement(QStringLiteral("update laudo set sequencia = :p1 where folha = :p2 and sequencia = :p3 and "

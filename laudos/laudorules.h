@@ -84,6 +84,12 @@ std::optional<QString> professionalName(DataModule& dm, const QString& cpf);
 std::optional<qint64> aihNumber(const QString& digits);
 QString missingAih();
 
+// The captions of the laudo's masked fields, and what a partial AIH is told.
+QString aihField();
+QString requestingCpfField();
+QString authorisingCpfField();
+QString incompleteAih();
+
 // Check digit and distribution of the number: the first failing rule's
 // message, or empty when the number passes.
 QString checkDistributed(DataModule& dm, qint64 number, int dv);
@@ -91,6 +97,10 @@ QString checkDistributed(DataModule& dm, qint64 number, int dv);
 // first failing rule's message, or empty when the number passes. Run as a
 // warning on leaving the check digit and again by the save.
 QString checkNumber(DataModule& dm, qint64 number, int dv, int mesLib, int anoLib);
+
+// True when a laudo holds the number, leaving out `itself` (the laudo being
+// changed, by its four identifying columns).
+bool otherLaudoHolds(DataModule& dm, qint64 number, const std::optional<LaudoKey>& itself);
 
 // The save's checks in their order. `ask` puts a Yes/No question to the
 // operator. A refusal carries its message; an operator's No carries none.
@@ -106,8 +116,8 @@ Statement updateStatement(const Laudo& laudo);
 // Writes the laudo in one transaction of Vorq's connection.
 db::WriteResult saveLaudo(DataModule& dm, const Laudo& laudo, Mode mode);
 
-// Deletes the laudo and, when it was not the sheet's last, moves the sheet's
-// last laudo into the freed sequence: both in one transaction.
+// Deletes the laudo and, when a laudo of the sheet has a higher sequence,
+// moves the highest one into the freed sequence: both in one transaction.
 db::WriteResult deleteLaudo(DataModule& dm, const LaudoKey& key);
 
 // The browsing filter: each condition present is appended in this order.

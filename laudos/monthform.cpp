@@ -20,7 +20,7 @@ MonthForm::MonthForm(DataModule& dm, const char* name, const QString& caption, Q
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     btPesq = button(this, "btPesq", QStringLiteral("Confirmar"));
     grid_->addWidget(new QLabel(QStringLiteral("Mês"), this), 0, 0);
     grid_->addWidget(edMes, 0, 1);

@@ -41,6 +41,7 @@ TfmCmovim::TfmCmovim(DataModule& dm, QWidget* parent)
 
     edNumero = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edNumero->setObjectName(QStringLiteral("edNumero"));
+    edNumero->setFieldName(QStringLiteral("Nº Aih/Apac"));
     db::Dataset& mun = dm.dataset(QStringLiteral("quMun"));
     cbMun = municipalityCombo(
         this, mun, new db::DatasetModel(mun, {QStringLiteral("CODMUN"), QStringLiteral("NOME")}, this), "cbMun");
@@ -49,7 +50,7 @@ TfmCmovim::TfmCmovim(DataModule& dm, QWidget* parent)
     rgMun->setObjectName(QStringLiteral("rgMun"));
     rgMun->setColumns(2);
     rgMun->setItemIndex(1);
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     chAih = filterBox(this, "chAih", QStringLiteral("Nº Aih/Apac"), edNumero);
     chMun = filterBox(this, "chMun", QStringLiteral("Município"), cbMun);
@@ -110,6 +111,8 @@ void TfmCmovim::btPesqClick()
 {
     MovementFilter filter;
     if (chAih->isChecked()) {
+        if (edNumero->refusePartial())
+            return;
         const auto number = readNumber(edNumero->digits());
         if (!number) {
             // Nothing from an earlier search stays on show.

@@ -31,7 +31,7 @@ TfmDistr::TfmDistr(DataModule& dm, QWidget* parent)
 {
     cbMunorig = municipalityCombo("cbMunorig");
     cbMun = municipalityCombo("cbMun");
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     edQuant = new widgets::DigitsEdit(this);
     edQuant->setObjectName(QStringLiteral("edQuant"));
@@ -56,7 +56,7 @@ TfmDistr::TfmDistr(DataModule& dm, QWidget* parent)
     search->setObjectName(QStringLiteral("gbClassificacao"));
     cbPesq = municipalityCombo("cbPesq");
     cbPesq->setParent(search);
-    Anopesq = numericEdit(search, "Anopesq", QStringLiteral("0000"), 2006, 9999, 2016);
+    Anopesq = widgets::yearEdit(search, "Anopesq", 2006, 9999);
     Mespesq = numericEdit(search, "Mespesq", QStringLiteral("00"), 0, 12);
     chMun = filterBox(search, "chMun", QStringLiteral("Município"), cbPesq);
     chAno = filterBox(search, "chAno", QStringLiteral("Ano"), Anopesq);
@@ -257,7 +257,10 @@ void TfmDistr::btConfirmaClick()
         written = saveDistribution(dm_, d, operation.progress());
     }
     if (!written) {
-        reportFailure(QStringLiteral("gravar a distribuição"), written);
+        if (written.concurrent())
+            messages.information(distributionSaveRefusal(dm_, d, written));
+        else
+            reportFailure(QStringLiteral("gravar a distribuição"), written);
         return;
     }
     btCancelaClick();
@@ -299,7 +302,10 @@ void TfmDistr::btExcluiClick()
         return;
     const auto deleted = deleteDistribution(dm_, d);
     if (!deleted) {
-        reportFailure(QStringLiteral("excluir a distribuição"), deleted);
+        if (deleted.concurrent())
+            messages.information(distributionDeleteRefusal(dm_, d, deleted));
+        else
+            reportFailure(QStringLiteral("excluir a distribuição"), deleted);
         return;
     }
     btCancelaClick();

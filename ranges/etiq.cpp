@@ -106,9 +106,11 @@ TfmEtiq::TfmEtiq(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     cbMun = municipalityCombo(this, municipalities, model, "cbMun");
     edInicial = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edInicial->setObjectName(QStringLiteral("edInicial"));
+    edInicial->setFieldName(QStringLiteral("Inicial"));
     edDvinic = numericEdit(this, "edDvinic", QStringLiteral("0"), 0, 9);
     edFinal = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edFinal->setObjectName(QStringLiteral("edFinal"));
+    edFinal->setFieldName(QStringLiteral("Final"));
     edDvfina = numericEdit(this, "edDvfina", QStringLiteral("0"), 0, 9);
     for (widgets::NumericEdit* digit : {edDvinic, edDvfina}) {
         digit->setMaximumWidth(40);
@@ -125,7 +127,7 @@ TfmEtiq::TfmEtiq(DataModule& dm, reports::TfmRelato& relato, QWidget* parent)
     auto* search = new QGroupBox(QStringLiteral("Classificação"), this);
     search->setObjectName(QStringLiteral("gbClassificacao"));
     cbPesq = municipalityCombo(search, municipalities, model, "cbPesq");
-    Anopesq = numericEdit(search, "Anopesq", QStringLiteral("0000"), 2006, 2016, 2016);
+    Anopesq = widgets::yearEdit(search, "Anopesq", 2006);
     Mespesq = numericEdit(search, "Mespesq", QStringLiteral("00"), 0, 12);
     chMun = filterBox(search, "chMun", QStringLiteral("Município"), cbPesq);
     chAno = filterBox(search, "chAno", QStringLiteral("Ano"), Anopesq);
@@ -213,6 +215,8 @@ void TfmEtiq::btPesqClick()
     range.reference = cbMun->key();
     // The first two checks need no number; a missing number stops before TBETIQ is touched.
     if (range.category != 0 && !range.reference.isEmpty()) {
+        if (edInicial->refusePartial() || edFinal->refusePartial())
+            return;
         const auto first = readNumber(edInicial->digits());
         const auto last = readNumber(edFinal->digits());
         if (!first || !last) {
@@ -259,7 +263,10 @@ void TfmEtiq::grNomeDblClick()
     db::Dataset& distr = dm_.dataset(QStringLiteral("quDistr"));
     if (!distr.moveTo(grNome->currentRow()))
         return;
-    cbMun->setKey(distr.asString(QStringLiteral("MUNREF")));
+    // A municipal installation prints the labels of its own municipality only,
+    // whatever distribution the shared list shows.
+    if (dm_.edition() != Edition::Municipal)
+        cbMun->setKey(distr.asString(QStringLiteral("MUNREF")));
     edInicial->setDigits(QString::number(distr.value(QStringLiteral("INICIAL")).toLongLong()).rightJustified(12, u'0'));
     edDvinic->setValue(distr.value(QStringLiteral("DVINIC")).toInt());
     edFinal->setDigits(QString::number(distr.value(QStringLiteral("FINAL")).toLongLong()).rightJustified(12, u'0'));

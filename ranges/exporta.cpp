@@ -34,7 +34,7 @@ TfmExporta::TfmExporta(DataModule& dm, reports::TfmRelato& relato, QWidget* pare
     db::Dataset& municipalities = dm.dataset(QStringLiteral("quMun"));
     auto* model = new db::DatasetModel(municipalities, {QStringLiteral("CODMUN"), QStringLiteral("NOME")}, this);
     cbMun = municipalityCombo(this, municipalities, model, "cbMun");
-    Anopesq = numericEdit(this, "Anopesq", QStringLiteral("0000"), 2006, 2016, 2016);
+    Anopesq = widgets::yearEdit(this, "Anopesq", 2006);
     Mespesq = numericEdit(this, "Mespesq", QStringLiteral("00"), 0, 12);
     btPesq = new QPushButton(QStringLiteral("Atualizar"), this);
     btPesq->setObjectName(QStringLiteral("btPesq"));

@@ -36,11 +36,13 @@ RangeForm::RangeForm(DataModule& dm, const QString& name, const QString& caption
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     edInicial = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edInicial->setObjectName(QStringLiteral("edInicial"));
+    edInicial->setFieldName(QStringLiteral("Inicial"));
     edDvinic = new widgets::NumericEdit(QStringLiteral("0"), this);
     edDvinic->setObjectName(QStringLiteral("edDvinic"));
     edDvinic->setRange(0, 9);
     edFinal = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edFinal->setObjectName(QStringLiteral("edFinal"));
+    edFinal->setFieldName(QStringLiteral("Final"));
     edDvfina = new widgets::NumericEdit(QStringLiteral("0"), this);
     edDvfina->setObjectName(QStringLiteral("edDvfina"));
     edDvfina->setRange(0, 9);
@@ -127,6 +129,8 @@ bool RangeForm::refuseCategory()
 
 std::optional<TypedRange> RangeForm::typedRange(int year)
 {
+    if (edInicial->refusePartial() || edFinal->refusePartial())
+        return std::nullopt;
     const auto first = readNumber(edInicial->digits());
     if (!first) {
         widgets::messages().information(QStringLiteral("Número inicial não preenchido"));

@@ -55,6 +55,38 @@ void report(const Progress& progress, qint64 done, qint64 total)
         throw db::Cancelled(QStringLiteral("Distribuição cancelada pelo operador; nada foi gravado."));
 }
 
+// The checks before a write ran outside its transaction; another operator may
+// have changed the answer since. Inside it, a check that no longer holds
+// undoes the whole write.
+[[noreturn]] void changedMeanwhile()
+{
+    throw db::DatabaseError(db::concurrentChangeMessage(), db::DatabaseError::Kind::Conflict);
+}
+
+// Runs one delete inside a block that returns how many rows it removed: a row
+// a colleague deleted meanwhile is then not "deleted" twice in silence.
+qint64 deleteCounted(db::Query& q, const QString& declarations, const QString& statement,
+                     const QVariantList& params)
+{
+    q.close();
+    q.clearSql();
+    q.addLine(QStringLiteral("execute block (%1) returns (n bigint) as\nbegin\n  %2;\n  n = row_count;\n"
+                             "  suspend;\nend")
+                  .arg(declarations, statement));
+    q.setParamCheck(false); // the block's ":variables" are its own
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(i, params.at(i));
+    q.prepare();
+    q.open();
+    const qint64 rows = q.value(0).toLongLong();
+    q.close();
+    return rows;
+}
+
+const QString kAlreadyDistributed = QStringLiteral("Documentos já foram distribuidos, inclusão não permitida");
+const QString kNoForecast =
+    QStringLiteral("Documentos não foram efetuados a previsão anual, inclusão não permitida");
+
 } // namespace
 
 bool categoryAccepted(int category)
@@ -212,15 +244,30 @@ db::WriteResult insertForecast(DataModule& dm, const ForecastBlock& b)
              QStringLiteral("insert into tbanual (ANO,MUNORIG,INICIAL,DVINIC,FINAL,DVFINA) values "
                             "(:p1, :p2, :p3, :p4, :p5, :p6)"),
              {b.year, b.municipality, b.first, b.firstDigit, b.last, b.lastDigit});
+        // A block a colleague committed since the check.
+        dm.quConsulta.setStatement(QStringLiteral("select count(*) from tbanual where inicial <= :p1 and final >= :p2"),
+                                   {b.last, b.first});
+        dm.quConsulta.open();
+        const bool overlapped = dm.quConsulta.value(0).toLongLong() > 1;
+        dm.quConsulta.close();
+        if (overlapped)
+            changedMeanwhile();
     });
 }
 
 db::WriteResult deleteForecast(DataModule& dm, const ForecastBlock& b)
 {
     return db::guardedWrite(dm.trAih(), [&] {
-        exec(dm.quAtualiza,
-             QStringLiteral("delete from tbanual where ano = :p1 and munorig = :p2 and inicial = :p3 and final = :p4"),
-             {b.year, b.municipality, b.first, b.last});
+        if (deleteCounted(dm.quAtualiza,
+                          QStringLiteral("y smallint = ?, o varchar(7) = ?, f bigint = ?, l bigint = ?"),
+                          QStringLiteral("delete from tbanual where ano = :y and munorig = :o and inicial = :f "
+                                         "and final = :l"),
+                          {b.year, b.municipality, b.first, b.last})
+            == 0)
+            changedMeanwhile(); // a colleague deleted it first
+        // A distribution a colleague committed since the check.
+        if (anyDistributed(dm, b.first, b.last))
+            changedMeanwhile();
     });
 }
 
@@ -268,21 +315,66 @@ db::WriteResult saveDistribution(DataModule& dm, const Distribution& d, const Pr
                             "values (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9)"),
              {d.reference, d.year, d.month, d.origin, d.first, d.firstDigit, d.last, d.lastDigit, d.type});
         expandMovements(dm.quAtualiza2, d, progress);
+        // The forecast block a colleague deleted since the check. (Numbers
+        // another distribution took meanwhile are refused by their key.)
+        if (!insideForecast(dm, d.reference, d.first, d.last))
+            changedMeanwhile();
     });
 }
 
 db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d)
 {
     return db::guardedWrite(dm.trAih(), [&] {
-        exec(dm.quAtualiza,
-             QStringLiteral("delete from tbdistr where munorig = :p1 and anocomp = :p2 and mescomp = :p3 "
-                            "and inicial = :p4 and final = :p5"),
-             {d.origin, d.year, d.month, d.first, d.last});
+        if (deleteCounted(dm.quAtualiza,
+                          QStringLiteral("o varchar(7) = ?, y smallint = ?, m smallint = ?, f bigint = ?, "
+                                         "l bigint = ?"),
+                          QStringLiteral("delete from tbdistr where munorig = :o and anocomp = :y and mescomp = :m "
+                                         "and inicial = :f and final = :l"),
+                          {d.origin, d.year, d.month, d.first, d.last})
+            == 0)
+            changedMeanwhile(); // a colleague deleted it first
         exec(dm.quAtualiza2,
              QStringLiteral("delete from tbmovim where munorig = :p1 and anocomp = :p2 and mescomp = :p3 "
-                            "and numero >= :p4 and numero <= :p5"),
+                            "and numero >= :p4 and numero <= :p5 and usada is distinct from 'S'"),
              {d.origin, d.year, d.month, d.first, d.last});
+        // A number a colleague's import wrote off since the check stays, and
+        // undoes the deletion; one being written off now made the delete
+        // above wait for it and fail.
+        if (anyWrittenOff(dm, d.first, d.last))
+            changedMeanwhile();
     });
+}
+
+QString forecastSaveRefusal(DataModule& dm, const ForecastBlock& b, const db::WriteResult& result)
+{
+    if (forecastOverlaps(dm, b.first, b.last))
+        return QStringLiteral("Faixa de documentos já utilizada!");
+    return result.error;
+}
+
+QString forecastDeleteRefusal(DataModule& dm, const ForecastBlock& b, const db::WriteResult& result)
+{
+    if (anyDistributed(dm, b.first, b.last))
+        return QStringLiteral("Documentos já foram distribuidos, exclusão não permitida");
+    return result.error;
+}
+
+QString distributionSaveRefusal(DataModule& dm, const Distribution& d, const db::WriteResult& result)
+{
+    if (anyDistributed(dm, d.first, d.last))
+        return kAlreadyDistributed;
+    if (!insideForecast(dm, d.reference, d.first, d.last))
+        return kNoForecast;
+    return result.error;
+}
+
+QString distributionDeleteRefusal(DataModule& dm, const Distribution& d, const db::WriteResult& result)
+{
+    if (!anyDistributed(dm, d.first, d.last) || !distributionExists(dm, d))
+        return QStringLiteral("Documentos não foram distribuidos, exclusão não permitida");
+    if (anyWrittenOff(dm, d.first, d.last))
+        return QStringLiteral("Existem documentos já baixados nessa faixa, exclusão não permitida");
+    return result.error;
 }
 
 std::optional<std::pair<qint64, qint64>> proposeRange(DataModule& dm, const QString& reference, int year,

@@ -124,6 +124,15 @@ extern const char* const kGeneratedExpansion;
 void expandMovements(db::Query& query, const Distribution& d, const Progress& progress = {});
 db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d);
 
+// When another operator's work refused a save or a deletion at the same
+// moment (the result is concurrent()), the refusal that fits what is
+// committed now, as the checks before the write would have given it; else the
+// result's own message (repeat the operation).
+QString forecastSaveRefusal(DataModule& dm, const ForecastBlock& block, const db::WriteResult& result);
+QString forecastDeleteRefusal(DataModule& dm, const ForecastBlock& block, const db::WriteResult& result);
+QString distributionSaveRefusal(DataModule& dm, const Distribution& d, const db::WriteResult& result);
+QString distributionDeleteRefusal(DataModule& dm, const Distribution& d, const db::WriteResult& result);
+
 // A proposal [first, last] of `quantity` free numbers: past the highest
 // distributed number of the first forecast block (ascending INICIAL) of the
 // reference municipality whose year and category digits match and which

@@ -22,7 +22,7 @@ namespace talvera::ranges {
 TfmReceb::TfmReceb(DataModule& dm, QWidget* parent)
     : RangeForm(dm, QStringLiteral("fmReceb"), QStringLiteral("Previsão Anual de AIH´s / APAC's"), parent)
 {
-    edAno = numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     cbMun = municipalityCombo("cbMun");
     rgCateg = categoryGroup("rgCateg");
     makeGrid(dm.dataset(QStringLiteral("quAnual")), {{"ANO", "Ano"},
@@ -127,10 +127,13 @@ void TfmReceb::btConfirmaClick()
         messages.information(QStringLiteral("Faixa de documentos já utilizada!"));
         return;
     }
-    const auto written = insertForecast(
-        dm_, {year, municipality, range->first, range->firstDigit, range->last, range->lastDigit});
+    const ForecastBlock block{year, municipality, range->first, range->firstDigit, range->last, range->lastDigit};
+    const auto written = insertForecast(dm_, block);
     if (!written) {
-        reportFailure(QStringLiteral("gravar a previsão anual"), written);
+        if (written.concurrent())
+            messages.information(forecastSaveRefusal(dm_, block, written));
+        else
+            reportFailure(QStringLiteral("gravar a previsão anual"), written);
         return;
     }
     btCancelaClick();
@@ -148,11 +151,14 @@ void TfmReceb::btExcluiClick()
         widgets::messages().information(QStringLiteral("Documentos já foram distribuidos, exclusão não permitida"));
         return;
     }
-    const auto deleted = deleteForecast(dm_, {static_cast<int>(edAno->value()), cbMun->key(), *first,
-                                              static_cast<int>(edDvinic->value()), *last,
-                                              static_cast<int>(edDvfina->value())});
+    const ForecastBlock block{static_cast<int>(edAno->value()), cbMun->key(), *first,
+                              static_cast<int>(edDvinic->value()), *last, static_cast<int>(edDvfina->value())};
+    const auto deleted = deleteForecast(dm_, block);
     if (!deleted) {
-        reportFailure(QStringLiteral("excluir a previsão anual"), deleted);
+        if (deleted.concurrent())
+            widgets::messages().information(forecastDeleteRefusal(dm_, block, deleted));
+        else
+            reportFailure(QStringLiteral("excluir a previsão anual"), deleted);
         return;
     }
     btCancelaClick();

@@ -50,6 +50,7 @@ QString ProviderNames::name(const QString& cnes)
 void designEtiq(ReportDesign& d, std::function<int()> category)
 {
     d.title = QStringLiteral("Etiquetas");
+    d.noRecordsNote = false; // an empty run leaves the label sheet blank
     d.page.paper = QPageSize::Letter;
     d.page.orientation = QPageLayout::Portrait;
 

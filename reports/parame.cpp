@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace talvera::reports {
 
@@ -34,7 +35,7 @@ TfmParame::TfmParame(DataModule& dm, TfmRelato& relato, QWidget* parent)
     cbMun->setMinimumWidth(260);
     cbMun->onRowChosen = [&municipalities](int row) { municipalities.moveTo(row); };
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12, 0);
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     chMun = widgets::filterBox(this, "chMun", QStringLiteral("Município"), cbMun);
     chMes = widgets::filterBox(this, "chMes", QStringLiteral("Mês"), edMes);
     chAno = widgets::filterBox(this, "chAno", QStringLiteral("Ano"), edAno);
@@ -78,10 +79,22 @@ TfmParame::TfmParame(DataModule& dm, TfmRelato& relato, QWidget* parent)
     setTabOrder(edAno, btPesq);
     setTabOrder(btPesq, rgMes);
     widgets::installEnterMovesFocus(this);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(btPesq, &QPushButton::clicked, this, widgets::guardedSlot([this] { btPesqClick(); }));
+}
+
+void TfmParame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Centred on the desktop once the layout has given the form its size.
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
 }
 
 void TfmParame::btPesqClick()

@@ -39,6 +39,9 @@ public:
     widgets::RadioGroup* rgMes;
     QLabel* lbOpcao;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     DataModule& dm_;
     TfmRelato& relato_;

@@ -1,41 +1,145 @@
-// talvera-makedata DIR [--force] [--empty]: creates the four databases of an
-// installation and its CONFIGBD.TXT in DIR.
+// talvera-makedata: creates, restores and checks the databases of an installation.
+//   talvera-makedata DIR [--force] [--empty]
+//   talvera-makedata --restore BACKUP FILE [--force]
+//   talvera-makedata --check DIR
 #include "core/firebird.h"
+#include "schema/restore.h"
 #include "schema/schema.h"
+#include "schema/schemacheck.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+namespace {
+
+const char* const kUsage =
+    "Uso:\n"
+    "  talvera-makedata DIRETÓRIO [--force] [--empty]\n"
+    "      cria TALVERA.GDB, TALVERA10.GDB, PELDRO.GDB, VORQ.GDB e CONFIGBD.TXT em DIRETÓRIO\n"
+    "      --force  recria os bancos que já existirem\n"
+    "      --empty  cria os bancos sem os dados de demonstração\n"
+    "  talvera-makedata --restore CÓPIA ARQUIVO [--force]\n"
+    "      restaura em ARQUIVO uma cópia de segurança feita com o gbak (por exemplo a de um\n"
+    "      banco de outra versão do Firebird), cria os índices de velocidade do programa se\n"
+    "      for o banco principal ou o arquivo morto e confere o banco restaurado\n"
+    "      --force  substitui ARQUIVO se ele já existir\n"
+    "  talvera-makedata --check DIRETÓRIO\n"
+    "      confere os quatro bancos do CONFIGBD.TXT de DIRETÓRIO com o esquema do programa\n"
+    "      (tabelas, colunas, tipos e chaves); não altera nada\n"
+    "Saída: 0 quando deu certo e não há diferenças; 1 quando falhou ou há diferenças;\n"
+    "2 quando as opções estão erradas. Índices de velocidade ausentes são apenas notas.\n";
+
+int usage(QTextStream& err, const QString& problem = {})
+{
+    if (!problem.isEmpty())
+        err << problem << '\n';
+    err << kUsage;
+    return 2;
+}
+
+int countDifferences(const std::vector<talvera::schema::Difference>& differences)
+{
+    int n = 0;
+    for (const auto& d : differences)
+        n += d.note() ? 0 : 1;
+    return n;
+}
+
+QString summary(int differences)
+{
+    if (differences == 0)
+        return QStringLiteral("Nenhuma diferença encontrada.");
+    return differences == 1 ? QStringLiteral("1 diferença encontrada.")
+                            : QStringLiteral("%1 diferenças encontradas.").arg(differences);
+}
+
+int check(const QString& dir, QTextStream& out)
+{
+    const auto checks = talvera::schema::checkDataDirectory(dir);
+    out << talvera::schema::describe(checks);
+    int differences = 0;
+    bool unreadable = false;
+    bool fit = true;
+    for (const auto& c : checks) {
+        differences += countDifferences(c.differences);
+        unreadable = unreadable || !c.error.isEmpty();
+        fit = fit && c.fit();
+    }
+    if (unreadable)
+        out << "Há bancos de dados que não puderam ser conferidos.\n";
+    out << summary(differences) << '\n';
+    return fit ? 0 : 1;
+}
+
+int restore(const QString& backup, const QString& file, bool force, QTextStream& out)
+{
+    const auto result = talvera::schema::restoreBackup(backup, file, force, [&](const QString& step) {
+        out << step << '\n';
+        out.flush();
+    });
+    out << "Cópia de segurança restaurada em " << result.file << '\n';
+    for (const QString& index : result.indexesCreated)
+        out << "Índice de velocidade criado: " << index << '\n';
+    if (!result.kind) {
+        out << "O banco restaurado não tem as tabelas de nenhum dos bancos do programa.\n";
+        return 1;
+    }
+    out << talvera::schema::describe(result.differences);
+    const int differences = countDifferences(result.differences);
+    out << summary(differences) << '\n';
+    return differences == 0 ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    QString dir;
-    talvera::schema::DataDirectoryOptions options;
+    QTextStream out(stdout);
+    QStringList positional;
+    bool force = false;
+    bool empty = false;
+    QString mode;
     for (const QString& arg : app.arguments().mid(1)) {
         if (arg == QLatin1String("--force"))
-            options.overwrite = true;
+            force = true;
         else if (arg == QLatin1String("--empty"))
-            options.demo = false;
-        else if (dir.isEmpty() && !arg.startsWith(QLatin1String("--")))
-            dir = arg;
-        else {
-            err << "Opção desconhecida: " << arg << '\n';
-            return 2;
-        }
-    }
-    if (dir.isEmpty()) {
-        err << "Uso: talvera-makedata DIRETÓRIO [--force] [--empty]\n"
-               "  --force  recria os bancos que já existirem\n"
-               "  --empty  cria os bancos sem os dados de demonstração\n";
-        return 2;
+            empty = true;
+        else if (arg == QLatin1String("--restore") || arg == QLatin1String("--check")) {
+            if (!mode.isEmpty())
+                return usage(err, QStringLiteral("Use só uma de --restore e --check"));
+            mode = arg;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            out << kUsage;
+            return 0;
+        } else if (!arg.startsWith(QLatin1String("--")))
+            positional << arg;
+        else
+            return usage(err, QStringLiteral("Opção desconhecida: ") + arg);
     }
     try {
-        talvera::schema::createDataDirectory(dir, options);
+        if (mode == QLatin1String("--restore")) {
+            if (positional.size() != 2 || empty)
+                return usage(err, QStringLiteral("--restore precisa de CÓPIA e ARQUIVO"));
+            return restore(positional.at(0), positional.at(1), force, out);
+        }
+        if (mode == QLatin1String("--check")) {
+            if (positional.size() != 1 || force || empty)
+                return usage(err, QStringLiteral("--check precisa só de DIRETÓRIO"));
+            return check(positional.at(0), out);
+        }
+        if (positional.size() != 1)
+            return usage(err);
+        talvera::schema::DataDirectoryOptions options;
+        options.overwrite = force;
+        options.demo = !empty;
+        talvera::schema::createDataDirectory(positional.at(0), options);
+        out << "Bancos de dados criados em " << positional.at(0) << '\n';
+        return 0;
     } catch (const std::exception& e) {
+        out.flush();
         err << QString::fromUtf8(e.what()) << '\n';
         return 1;
     }
-    QTextStream(stdout) << "Bancos de dados criados em " << dir << '\n';
-    return 0;
 }

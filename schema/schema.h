@@ -19,7 +19,10 @@ void runScript(db::Database& db, const QString& script);
 QString script(Kind kind);
 
 // Creates one empty database file with its tables. Fails if the file exists.
-void createDatabase(const QString& path, Kind kind, bool forcedWrites = true);
+// The program's databases are WIN1252; another default character set (NONE,
+// as older installations have) is for trying the program on such files.
+void createDatabase(const QString& path, Kind kind, bool forcedWrites = true,
+                    const QString& charset = QStringLiteral("WIN1252"));
 
 // Creates TALVERA.GDB, TALVERA10.GDB, PELDRO.GDB and VORQ.GDB in `dir` and a
 // CONFIGBD.TXT naming the directory. Existing files are left alone unless
@@ -28,6 +31,7 @@ struct DataDirectoryOptions {
     bool overwrite = false;
     bool demo = true;
     bool forcedWrites = true; // off only for scratch files of tests and benchmarks
+    QString charset = QStringLiteral("WIN1252");
 };
 void createDataDirectory(const QString& dir, const DataDirectoryOptions& options = {});
 

@@ -10,6 +10,7 @@ packages=(
   libshp-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool poppler-utils
+  dpkg-dev lintian
 )
 # The state edition's tests talk to a real Firebird server.
 if [ "${TALVERA_WITH_SERVER:-0}" = 1 ]; then

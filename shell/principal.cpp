@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "shell/bootstrap.h"
 #include "shell/emblem.h"
+#include "shell/startupcheck.h"
 #include "widgets/enterfocus.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
@@ -330,6 +331,16 @@ void TfmPrincipal::formShow()
         dm.dbMun.open();
         dm.trMun().start();
         mirrorSettings();
+        // A table or column missing here would fail inside a form later. The
+        // state edition only writes the municipal parameters into these two
+        // databases: it says so and goes on, as when they cannot be reached.
+        if (const QString missing = missingInVorqAndParameter(dm); !missing.isEmpty()) {
+            widgets::messages().information(missingSchemaMessage(missing));
+            if (edition_ == Edition::Municipal) {
+                endProgram();
+                return;
+            }
+        }
         if (edition_ == Edition::Municipal && !vorqBelongsHere()) {
             widgets::messages().information(QStringLiteral("O arquivo do VORQ está diferente do município em uso"));
             endAfterwards = true;
@@ -344,6 +355,14 @@ void TfmPrincipal::formShow()
         return;
     }
     setWindowState(windowState() | Qt::WindowMaximized);
+    if (!endAfterwards) {
+        dm.dbAih.open();
+        if (const QString missing = missingInMainAndArchive(dm); !missing.isEmpty()) {
+            widgets::messages().information(missingSchemaMessage(missing));
+            endProgram();
+            return;
+        }
+    }
     db::Dataset& mun = dm.dataset(QStringLiteral("quMun"));
     mun.close();
     mun.open();

@@ -1,6 +1,7 @@
 #include "widgets/formkit.h"
 
 #include "core/dataset.h"
+#include "core/config.h"
 #include "core/datasetmodel.h"
 #include "widgets/datagrid.h"
 #include "widgets/longoperation.h"
@@ -58,6 +59,12 @@ NumericEdit* numericEdit(QWidget* parent, const char* name, const QString& forma
     edit->setValue(value);
     edit->setMaximumWidth(80);
     return edit;
+}
+
+NumericEdit* yearEdit(QWidget* parent, const char* name, int firstYear, int maximum)
+{
+    const int last = lastYear();
+    return numericEdit(parent, name, QStringLiteral("0000"), firstYear, maximum > 0 ? maximum : last, last);
 }
 
 QPushButton* boldButton(QWidget* parent, const char* name, const QString& text)

@@ -46,6 +46,10 @@ LookupCombo* municipalityCombo(QWidget* parent, db::Dataset& municipalities, db:
 NumericEdit* numericEdit(QWidget* parent, const char* name, const QString& format, double minimum, double maximum,
                          double value = 0);
 
+// A year edit ("0000") from `firstYear` to the build's last year (or to
+// `maximum`), starting on the last year.
+NumericEdit* yearEdit(QWidget* parent, const char* name, int firstYear, int maximum = 0);
+
 // A bold button with the hand cursor that Enter does not press.
 QPushButton* boldButton(QWidget* parent, const char* name, const QString& text);
 

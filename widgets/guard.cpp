@@ -1,5 +1,6 @@
 #include "widgets/guard.h"
 
+#include "core/firebird.h"
 #include "widgets/messages.h"
 
 #include <QString>
@@ -24,6 +25,29 @@ void reportException(std::exception_ptr error) noexcept
     } catch (...) {
         // The error box itself failed: the log is all that is left.
         qCritical("%s", qUtf8Printable(text));
+    }
+}
+
+namespace {
+thread_local int depth = 0;
+}
+
+bool enterOperation() noexcept
+{
+    return depth++ == 0;
+}
+
+bool leaveOperation(bool outermost) noexcept
+{
+    --depth;
+    if (!outermost)
+        return true;
+    try {
+        db::endOperation();
+        return true;
+    } catch (...) {
+        reportException(std::current_exception());
+        return false;
     }
 }
 

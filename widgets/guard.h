@@ -12,19 +12,25 @@ namespace talvera::widgets {
 namespace detail {
 // Shows the exception through messages().error; never throws.
 void reportException(std::exception_ptr error) noexcept;
+// A handler is an operator's operation; the outermost one's end ends the
+// connections' transactions (see db::OperationScope). Both never throw.
+bool enterOperation() noexcept;
+bool leaveOperation(bool outermost) noexcept;
 } // namespace detail
 
 // Runs f; returns false if it threw (the error was already shown).
 template <class F>
 bool guarded(F&& f) noexcept
 {
+    const bool outermost = detail::enterOperation();
+    bool ok = true;
     try {
         std::invoke(std::forward<F>(f));
-        return true;
     } catch (...) {
         detail::reportException(std::current_exception());
-        return false;
+        ok = false;
     }
+    return detail::leaveOperation(outermost) && ok;
 }
 
 // Wraps f for connect(): the slot receives the signal's arguments if f takes

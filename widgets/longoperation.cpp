@@ -1,10 +1,14 @@
 #include "widgets/longoperation.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace talvera::widgets {
 
@@ -29,12 +33,70 @@ void runProgramEnd()
     });
 }
 
+// Swallows the operator's input to the windows open when the work began;
+// windows opened since (the progress window, a message the work shows) work.
+class InputBlocker : public QObject {
+public:
+    InputBlocker()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            blocked_.emplace_back(window);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isInput(event->type()) || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (std::find(blocked_.begin(), blocked_.end(), window) == blocked_.end())
+            return false;
+        // A key taken here fires no shortcut either; a close is refused.
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        else
+            event->accept();
+        return true;
+    }
+
+private:
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Drop:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::vector<QPointer<QWidget>> blocked_;
+};
+
 } // namespace
 
 LongOperation::LongOperation(QWidget* parent, const QString& text, qint64 total)
     : text_(text), total_(total)
 {
     ++running;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        inputBlocker_ = std::make_unique<InputBlocker>();
     dialog_ = std::make_unique<QProgressDialog>(text, QStringLiteral("Cancelar"), 0, total > 0 ? kScale : 0, parent);
     if (parent)
         dialog_->setWindowTitle(parent->windowTitle());
@@ -48,6 +110,7 @@ LongOperation::LongOperation(QWidget* parent, const QString& text, qint64 total)
 LongOperation::~LongOperation()
 {
     dialog_.reset();
+    inputBlocker_.reset();
     if (--running == 0 && endRequested)
         runProgramEnd();
 }

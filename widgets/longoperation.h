@@ -6,12 +6,17 @@
 // outside (a session logout's SIGTERM, Ctrl+C). The work then throws
 // db::Cancelled (or otherwise abandons itself) so its transaction is rolled back
 // whole; the program's end runs once no long operation is left.
+// While it lasts, the windows that were open when it began take no input (no
+// click, key, wheel or close box; the window appears only after a moment), so
+// no second handler can run inside the work's open transaction: only the
+// progress window's "Cancelar" answers.
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QObject;
 class QProgressDialog;
 class QWidget;
 
@@ -39,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> dialog_;
+    std::unique_ptr<QObject> inputBlocker_;
     QString text_;
     qint64 total_ = 0;
     bool stopped_ = false;

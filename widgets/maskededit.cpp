@@ -1,5 +1,11 @@
 #include "widgets/maskededit.h"
 
+#include "widgets/messages.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPushButton>
+
 namespace talvera::widgets {
 
 namespace {
@@ -68,6 +74,50 @@ void MaskedEdit::setDigits(const QString& digits)
         wanted.truncate(m_capacity);
     // The mask places each digit in the next digit position, skipping separators.
     setText(wanted);
+}
+
+} // namespace talvera::widgets
+
+namespace talvera::widgets {
+
+bool MaskedEdit::isPartial() const
+{
+    return !acceptable(digits(), m_capacity);
+}
+
+QString MaskedEdit::incompleteMessage(const QString& fieldName, int capacity)
+{
+    const QString field = fieldName.isEmpty() ? QStringLiteral("O campo") : QStringLiteral("%1:").arg(fieldName);
+    return QStringLiteral("%1 preencha todos os %2 dígitos ou deixe o campo em branco").arg(field).arg(capacity);
+}
+
+bool MaskedEdit::acceptable(const QString& digits, int capacity)
+{
+    return digits.isEmpty() || digits.size() == capacity;
+}
+
+bool MaskedEdit::refusePartial()
+{
+    if (!isPartial())
+        return false;
+    messages().information(incompleteMessage(m_fieldName, m_capacity));
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MaskedEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Told when the operator moves on to another field of the form. A window
+    // opening over it leaves nothing, and a button's own action (save, reset,
+    // close) decides for itself, so a click on one is not answered twice.
+    const Qt::FocusReason reason = event->reason();
+    if (isReadOnly() || !isPartial() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    QWidget* next = QApplication::focusWidget();
+    if (qobject_cast<QPushButton*>(next) && next->window() == window())
+        return;
+    messages().information(incompleteMessage(m_fieldName, m_capacity));
 }
 
 } // namespace talvera::widgets

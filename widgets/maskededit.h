@@ -2,6 +2,9 @@
 // Line edit with a fixed digit picture such as the AIH number or the CPF.
 // In the picture every '0' is one digit; any other character is a separator
 // shown in place. The `digits` property is the typed digits without separators.
+// Every digit place is required: the edit holds all its digits or none. Left
+// with some of them, it tells the operator so, naming its field; the forms
+// refuse to act on such a value.
 
 #include <QLineEdit>
 #include <QString>
@@ -31,6 +34,22 @@ public:
     void setDigits(const QString& digits);
     // All digit places are filled.
     bool isComplete() const { return digits().size() == m_capacity; }
+    // Some digits were typed, but not all.
+    bool isPartial() const;
+
+    // The field's caption, which the message about a partial value names.
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString& name) { m_fieldName = name; }
+    // The message about a partial value of a field of `capacity` digits.
+    static QString incompleteMessage(const QString& fieldName, int capacity);
+    // Digits that are not a partial value of a field of `capacity` digits.
+    static bool acceptable(const QString& digits, int capacity);
+    // With a partial value: shows the message, gives the edit the focus and
+    // returns true, so the caller stops with nothing done.
+    bool refusePartial();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 
 signals:
     void digitsChanged(const QString& digits);
@@ -38,6 +57,7 @@ signals:
 private:
     QString m_picture;
     QString m_lastDigits;
+    QString m_fieldName;
     int m_capacity = 0;
 };
 

@@ -15,6 +15,8 @@ void ScriptedMessages::summary(const QString& text, const QString& informativeTe
 bool ScriptedMessages::question(const QString& text)
 {
     m_shown.push_back({Kind::Question, text});
+    if (whileAsking)
+        whileAsking(text);
     if (m_answers.empty())
         return false;
     const bool yes = m_answers.front();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     void answer(std::initializer_list<bool> answers) { m_answers.insert(m_answers.end(), answers); }
     // Answers queued but not yet used.
     int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+    // Runs while a question is on screen, before it is answered: what an
+    // operator elsewhere does meanwhile.
+    std::function<void(const QString&)> whileAsking;
 
     const std::vector<Shown>& shown() const { return m_shown; }
     // Texts of one kind, in order.

@@ -56,7 +56,7 @@ void TfmBaixamun::opened()
 TfmNbaixamun::TfmNbaixamun(DataModule& dm, QWidget* parent)
     : ArchiveConsultation(dm, "fmNbaixamun", QStringLiteral("Consulta dos Municípios não Baixados"), parent)
 {
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 1, 12, 1);
     btPesq = widgets::boldButton(this, "btPesq", QStringLiteral("Atualizar"));
     grNome = widgets::datasetGrid(this, dm.dataset(QStringLiteral("quNbaixamun")), kMonthMunicipalityColumns);
@@ -106,10 +106,12 @@ TfmCbaixa::TfmCbaixa(DataModule& dm, QWidget* parent)
 {
     edNumero = new widgets::MaskedEdit(widgets::MaskedEdit::aihPicture, this);
     edNumero->setObjectName(QStringLiteral("edNumero"));
+    edNumero->setFieldName(QStringLiteral("Nº Aih/Apac"));
     db::Dataset& mun = dm.dataset(QStringLiteral("quMun"));
     cbMun = widgets::municipalityCombo(
         this, mun, new db::DatasetModel(mun, {QStringLiteral("CODMUN"), QStringLiteral("NOME")}, this), "cbMun");
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2015, 2015);
+    // This filter has always stopped one year before the other year fields.
+    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, lastYear() - 1, lastYear() - 1);
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     edPac = new QLineEdit(this);
     edPac->setObjectName(QStringLiteral("edPac"));
@@ -163,6 +165,8 @@ void TfmCbaixa::btPesqClick()
     found.close();
     WriteOffFilter filter;
     if (chAih->isChecked()) {
+        if (edNumero->refusePartial())
+            return;
         bool ok = false;
         const double number = edNumero->digits().toDouble(&ok);
         if (!ok)

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <exception>
+#include <new>
+
 namespace talvera::writeoff {
 
 ImportForm::ImportForm(DataModule& dm, const char* name, const QString& caption, QWidget* parent)
@@ -27,7 +30,7 @@ ImportForm::ImportForm(DataModule& dm, const char* name, const QString& caption,
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2006, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2006);
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -122,6 +125,11 @@ void ImportForm::runImport(const std::function<db::WriteResult(const Progress&, 
         } catch (const db::DatabaseError& refused) {
             // Refused while reading, before anything was written.
             refusal = refused.message();
+        } catch (const std::bad_alloc&) {
+            result = {false, QStringLiteral("Memória insuficiente para ler os dados.")};
+        } catch (const std::exception& failed) {
+            // Whatever else goes wrong is the import's failure, never a crash.
+            result = {false, QString::fromLocal8Bit(failed.what())};
         }
     }
     if (!refusal.isEmpty()) {

@@ -99,7 +99,7 @@ TfmLimpabase::TfmLimpabase(DataModule& dm, QWidget* parent) : QDialog(parent), d
     setWindowTitle(QStringLiteral("Limpar Dados para Digitação"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     edMes = widgets::numericEdit(this, "edMes", QStringLiteral("00"), 0, 12);
-    edAno = widgets::numericEdit(this, "edAno", QStringLiteral("0000"), 2007, 2016, 2016);
+    edAno = widgets::yearEdit(this, "edAno", 2007);
     btConfirma = widgets::boldButton(this, "btConfirma", QStringLiteral("Limpar"));
     auto* label2 = new QLabel(QStringLiteral("Mês/Ano de Competência"), this);
     label2->setObjectName(QStringLiteral("Label2"));

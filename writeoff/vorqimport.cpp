@@ -1,5 +1,6 @@
 #include "writeoff/vorqimport.h"
 
+#include "core/codepage.h"
 #include "core/datamodule.h"
 #include "core/numbers.h"
 #include "writeoff/dbase.h"
@@ -46,6 +47,7 @@ enum Outcome : char {
     kMarked = 'M',         // marked again; TBBAIXA already had it
     kNotDistributed = 'N', // not in TBMOVIM
     kZero = 'Z',           // number 0, not in TBMOVIM: N_AIH was unreadable, or a laudo had none
+    kDvRefused = 'D',      // to be recorded, with a check digit the column cannot hold
 };
 
 void addOutcome(ImportSummary& s, char outcome)
@@ -76,7 +78,32 @@ struct NumberRow {
     QString care;
     QString patient;
     QString hospital;
+    QString label; // the laudo a refusal names; empty for a DOS record
 };
+
+// A check digit the TBBAIXA column can store (a small integer, as the engine
+// rounds a floating-point value into it).
+bool dvFits(double dv)
+{
+    return std::isfinite(dv) && std::llround(dv) >= -32768 && std::llround(dv) <= 32767;
+}
+
+// A laudo's number as the movement rows are looked up by: one that is not a
+// whole base number (a fraction, a negative, more than 12 digits) matches no
+// movement row, whereas the engine would round it into one. -1 is such a
+// value: no movement row holds it, and it is not the unreadable number 0.
+double baseNumberOrNone(double numero)
+{
+    const bool whole = std::isfinite(numero) && numero >= 0 && numero < 1e12 && std::floor(numero) == numero;
+    return whole ? numero : -1;
+}
+
+[[noreturn]] void refuseDv(const NumberRow& r)
+{
+    throw db::DatabaseError(QStringLiteral("%1 tem em DVAIH o valor %2, que não cabe no dígito verificador; nada foi "
+                                           "gravado.")
+                                .arg(r.label, QString::number(r.dv, 'g', 17)));
+}
 
 // --- the field declarations of Vorq's DOS tables ---------------------------
 
@@ -261,11 +288,11 @@ QString numberBlock(int rows, bool windows)
                                                   "  end\n")
                                  : QString();
     return QStringLiteral("execute block (y smallint = ?, m smallint = ?, ")
-           + params(rows, QStringLiteral("n%1 bigint = ?, d%1 smallint = ?, o%1 varchar(7) = ?, a%1 varchar(7) = ?, "
+           + params(rows, QStringLiteral("n%1 bigint = ?, d%1 double precision = ?, o%1 varchar(7) = ?, a%1 varchar(7) = ?, "
                                          "p%1 varchar(40) = ?, ")
                               + (windows ? QStringLiteral("s%1 varchar(7) = ?") : QStringLiteral("c%1 varchar(14) = ?")))
            + QStringLiteral(") returns (t varchar(%1)) as\n"
-                            "declare function w(n bigint, d smallint, y smallint, m smallint, o varchar(7), "
+                            "declare function w(n bigint, d double precision, y smallint, m smallint, o varchar(7), "
                             "a varchar(7), p varchar(40), ")
                  .arg(rows)
            + hospital + QStringLiteral(") returns char(1) as\n")
@@ -275,7 +302,8 @@ QString numberBlock(int rows, bool windows)
                             "  if (row_count = 0) then\n"
                             "    if (not exists(select 1 from tbmovim where numero = :n)) then\n"
                             "      return iif(n = 0, 'Z', 'N');\n"
-                            "  if (exists(select 1 from tbbaixa where numero = :n)) then return 'M';\n")
+                            "  if (exists(select 1 from tbbaixa where numero = :n)) then return 'M';\n"
+                            "  if (d < -32768.5 or d >= 32767.5) then return 'D';\n")
            + cnpj
            + QStringLiteral("  insert into tbbaixa (NUMERO,DV,ANOPROC,MESPROC,MUNORIG,MUNATEN,NOMEPAC,CGC_HSP) "
                             "values (:n, :d, :y, :m, :o, :a, :p, :c);\n"
@@ -405,8 +433,12 @@ void numbersBatched(DataModule& dm, const std::vector<NumberRow>& rows, double y
             const QString codes = result.toString();
             if (codes.size() != batchRows)
                 throw db::DatabaseError(QStringLiteral("Resposta inesperada do banco de dados na baixa dos números"));
-            for (int j = 0; j < batchRows; ++j)
-                outcome[static_cast<size_t>(sent[static_cast<size_t>(start + j)])] = codes.at(j).toLatin1();
+            for (int j = 0; j < batchRows; ++j) {
+                const auto row = static_cast<size_t>(sent[static_cast<size_t>(start + j)]);
+                outcome[row] = codes.at(j).toLatin1();
+                if (outcome[row] == kDvRefused)
+                    refuseDv(rows[row]);
+            }
         });
     for (size_t i = 0; i < rows.size(); ++i) {
         char c = outcome[i];
@@ -471,6 +503,8 @@ void numbersRowByRow(DataModule& dm, const std::vector<NumberRow>& rows, double 
             run(dm.quAtualiza, {r.numero}, false);
             outcome = kMarked;
             if (!found(dm.quConsulta2, {r.numero})) {
+                if (!dvFits(r.dv))
+                    refuseDv(r);
                 run(dm.quAtualiza2, {r.numero, r.dv, year, month, r.origin, r.care, r.patient, cnpjOf(r)}, false);
                 outcome = kInserted;
             }
@@ -551,7 +585,6 @@ DosMonth readDosMonth(DosFiles& files, const QString& competence, const Progress
                                    fitting(f030, r, kNomHsp, "NOM_HSP", kHospitalNameWidth)});
     }
     DbaseTable& f110 = *files.f110;
-    month.admissions.reserve(static_cast<size_t>(f110.recordCount()));
     const QString admissions = QStringLiteral("Lendo F110.DBF");
     const QByteArray selected = competence.toLatin1(); // digits, the same bytes in every code page read
     for (int r = 0; r < f110.recordCount(); ++r) {
@@ -587,31 +620,110 @@ QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunici
     return hasMunicipality ? tabmun.asString(QStringLiteral("NOME")) : QString();
 }
 
+namespace {
+
+// Whether a column of the source's LAUDO holds text (CHAR, VARCHAR or CSTRING).
+bool textColumn(db::Query& q, const char* column)
+{
+    q.setStatement(QStringLiteral("select f.rdb$field_type from rdb$relation_fields r join rdb$fields f "
+                                  "on f.rdb$field_name = r.rdb$field_source "
+                                  "where r.rdb$relation_name = 'LAUDO' and r.rdb$field_name = :p1"),
+                   {QString::fromLatin1(column)});
+    q.open();
+    const int type = q.eof() ? 0 : q.value(0).toInt();
+    q.close();
+    return type == 14 || type == 37 || type == 40;
+}
+
+// The selection on a release column: a number is compared as a number, a
+// number kept as text by its digits, leading zeros and blanks aside ("04", "4").
+QString releaseCondition(bool text, const char* column, const char* param)
+{
+    return text ? QStringLiteral("trim(leading '0' from trim(%1)) = %2").arg(QLatin1String(column), QLatin1String(param))
+                : QStringLiteral("%1 = %2").arg(QLatin1String(column), QLatin1String(param));
+}
+
+QVariant releaseValue(bool text, int value)
+{
+    if (!text)
+        return static_cast<double>(value);
+    QString digits = QString::number(value);
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+QString laudoLabel(const Laudo& l)
+{
+    return QStringLiteral("O laudo da folha %1, sequência %2").arg(l.folha, l.sequencia);
+}
+
+double sourceNumber(const QVariant& value, const Laudo& laudo, const char* field)
+{
+    if (value.isNull())
+        return 0;
+    if (value.typeId() != QMetaType::QString)
+        return value.toDouble();
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        throw db::DatabaseError(QStringLiteral("%1 tem em %2 o valor \"%3\", que não é um número; nada foi gravado.")
+                                    .arg(laudoLabel(laudo), QString::fromLatin1(field), text));
+    return number;
+}
+
+QString sourceText(const QVariant& value, const db::Database& target)
+{
+    if (value.isNull())
+        return {};
+    QString text = value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 0)
+                                                       : value.toString();
+    // The blanks that pad a CHAR column are not text.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    text.truncate(end);
+    // As the DOS import reads its files: what Windows-1252 cannot hold is '?'.
+    if (!codepage::win1252Holds(text))
+        text = codepage::fromWin1252(codepage::toWin1252(text));
+    return target.connected() ? target.heldText(text) : text;
+}
+
+} // namespace
+
 std::vector<Laudo> readLaudos(DataModule& dm, int month, int year)
 {
     db::Query& q = dm.quBaixawin;
+    const bool monthText = textColumn(q, "MESLIBE");
+    const bool yearText = textColumn(q, "ANOLIBE");
     q.close();
     q.clearSql();
     q.addLine(QStringLiteral("select NUMAIH, DVAIH, MESCOMP, ANOCOMP, MUNORIG, "));
-    q.addLine(QStringLiteral("MUNINTERN, PACIENTE, MESLIBE, ANOLIBE, CNES from LAUDO "));
-    q.addLine(QStringLiteral("where MESLIBE = :p1 and ANOLIBE = :p2"));
-    run(q, {static_cast<double>(month), static_cast<double>(year)}, true);
+    q.addLine(QStringLiteral("MUNINTERN, PACIENTE, MESLIBE, ANOLIBE, CNES, FOLHA, SEQUENCIA from LAUDO "));
+    q.addLine(QStringLiteral("where ") + releaseCondition(monthText, "MESLIBE", ":p1") + QStringLiteral(" and ")
+              + releaseCondition(yearText, "ANOLIBE", ":p2"));
+    run(q, {releaseValue(monthText, month), releaseValue(yearText, year)}, true);
     std::vector<Laudo> laudos;
-    auto text = [&](const char* column, int width) {
-        const QString value = q.value(QString::fromLatin1(column)).toString();
-        if (value.size() > width)
-            throw db::DatabaseError(QStringLiteral("O laudo da AIH %1 tem em %2 mais de %3 caracteres; nada foi "
-                                                   "gravado.")
-                                        .arg(q.value(QStringLiteral("NUMAIH")).toString(),
-                                             QString::fromLatin1(column))
-                                        .arg(width));
-        return value;
-    };
     for (; !q.eof(); q.next()) {
         Laudo l;
+        l.folha = sourceText(q.value(QStringLiteral("FOLHA")), dm.dbAih);
+        l.sequencia = sourceText(q.value(QStringLiteral("SEQUENCIA")), dm.dbAih);
+        auto text = [&](const char* column, int width) {
+            const QString value = sourceText(q.value(QString::fromLatin1(column)), dm.dbAih);
+            if (value.size() > width)
+                throw db::DatabaseError(QStringLiteral("%1 (AIH %2) tem em %3 mais de %4 caracteres; nada foi "
+                                                       "gravado.")
+                                            .arg(laudoLabel(l), q.value(QStringLiteral("NUMAIH")).toString(),
+                                                 QString::fromLatin1(column))
+                                            .arg(width));
+            return value;
+        };
         // Numbers are read as floating-point values, a null one as 0.
-        l.numaih = static_cast<double>(q.value(QStringLiteral("NUMAIH")).toLongLong());
-        l.dvaih = static_cast<double>(q.value(QStringLiteral("DVAIH")).toLongLong());
+        l.numaih = sourceNumber(q.value(QStringLiteral("NUMAIH")), l, "NUMAIH");
+        l.dvaih = sourceNumber(q.value(QStringLiteral("DVAIH")), l, "DVAIH");
         l.origin = text("MUNORIG", kMunicipalityWidth);
         l.admission = text("MUNINTERN", kMunicipalityWidth);
         l.patient = text("PACIENTE", kPatientWidth);
@@ -677,7 +789,8 @@ db::WriteResult importWindows(DataModule& dm, const std::vector<Laudo>& laudos, 
     std::vector<NumberRow> rows;
     rows.reserve(laudos.size());
     for (const Laudo& l : laudos)
-        rows.push_back({l.numaih, l.dvaih, l.origin, l.admission, l.patient, l.cnes});
+        rows.push_back({baseNumberOrNone(l.numaih), l.dvaih, l.origin, l.admission, l.patient, l.cnes,
+                        laudoLabel(l)});
 
     db::WriteResult result = db::guardedWrite(dm.trAih(), [&] {
         // First pass: the laudos' providers.

@@ -54,6 +54,8 @@ struct Laudo {
     QString admission; // MUNINTERN
     QString patient;   // PACIENTE
     QString cnes;
+    QString folha;     // FOLHA and SEQUENCIA, which name the laudo in a refusal
+    QString sequencia;
 };
 
 // What an import did.
@@ -105,8 +107,12 @@ DosMonth readDosMonth(DosFiles& files, const QString& competence, const Progress
 // returns the name of the first TABMUN row; empty when TABMUN has none.
 // An unreachable path throws with a message that names it.
 QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunicipality);
-// The laudos released in the month, in the database's order. Texts too long
-// for their columns throw db::DatabaseError naming the laudo.
+// The laudos released in the month, in the database's order, each column
+// converted to what the import needs whatever type the source declared:
+// numbers held as text or floating point read as numbers, the blanks that pad
+// CHAR columns dropped, characters the main database cannot hold as '?'. A
+// value that is not a number, or a text too long for its column, throws
+// db::DatabaseError naming the laudo and the field.
 std::vector<Laudo> readLaudos(DataModule& dm, int month, int year);
 
 // --- writing off -----------------------------------------------------------

@@ -365,10 +365,12 @@ Document Paginator::run()
     startPage();
     print(titleBand_, Role::Body);
     if (!hasRows) {
-        Band note;
-        note.height = 8;
-        note.label(kNoRecords, 0, 2, 80);
-        print(note, Role::Body);
+        if (design_.noRecordsNote) {
+            Band note;
+            note.height = 8;
+            note.label(kNoRecords, 0, 2, 80);
+            print(note, Role::Body);
+        }
         finishPage();
         return std::move(doc_);
     }

@@ -118,6 +118,9 @@ public:
     std::vector<Total> totals;
     bool fileOutput = false;
     QString defaultFileName;
+    // Whether a run without rows prints kNoRecords under the headings; label
+    // stock gets nothing printed on it.
+    bool noRecordsNote = true;
 
     Group& addGroup(const QString& field, bool newPage = false);
     int sum(const QString& field, int group = -1);

@@ -23,6 +23,8 @@ protected:
         dm.quAtualiza.close();
         dm.quAtualiza.setSql(sql);
         dm.quAtualiza.execSql();
+        // Committed as the program's writes are: the lists read committed data.
+        dm.trAih().commitRetaining();
     }
 
     QStringList fieldNames(const QString& dataset)

@@ -161,7 +161,9 @@ TEST_F(FirebirdTest, FailingWriteRollsBackEverythingPendingAndReports)
         exec("insert into TBHOSP (CGC_HSP, NOM_HSP) values ('1', 'b')"); // PK_HOSP violation
     });
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains("PK_HOSP")) << result.error.toStdString();
+    // A key the engine refuses is told in Portuguese, without the engine's text.
+    EXPECT_EQ(result.kind, db::DatabaseError::Kind::DuplicateKey);
+    EXPECT_EQ(result.error, db::concurrentChangeMessage());
     EXPECT_TRUE(tr.active());
     main.close();
     EXPECT_EQ(countFromOutside("select count(*) from TBHOSP"), 0);

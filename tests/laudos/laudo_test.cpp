@@ -35,6 +35,31 @@ protected:
         }
         ADD_FAILURE() << "no laudo " << folha << "/" << sequencia << " in the grid";
     }
+    // Loads the grid's row holding the laudo with that key.
+    void load(int folha, int sequencia, int mes, int ano)
+    {
+        db::Dataset& laudos = dm->dataset("quLaudo");
+        laudos.fetchAll();
+        for (int row = 0; row < laudos.fetchedRows(); ++row) {
+            laudos.moveTo(row);
+            if (laudos.value("FOLHA").toInt() == folha && laudos.value("SEQUENCIA").toInt() == sequencia &&
+                laudos.value("MESCOMP").toInt() == mes && laudos.value("ANOCOMP").toInt() == ano) {
+                form->grNome->setCurrentRow(row);
+                form->grNomeDblClick();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no laudo " << folha << "/" << sequencia << " of " << mes << "/" << ano << " in the grid";
+    }
+    // Lists the laudos of one sheet, of every year.
+    void filterSheet(int folha)
+    {
+        form->chAno->setChecked(false);
+        form->chFolha->setChecked(true);
+        form->pqFolha->setProperty("value", folha);
+        form->rgPesq->setProperty("itemIndex", 0);
+        form->btPesq->click();
+    }
     bool editable(QWidget* w) const
     {
         if (auto* line = qobject_cast<QLineEdit*>(w))
@@ -411,4 +436,149 @@ TEST_F(LaudoForm, ButtonsOpenTheirDialogs)
     form->SpeedButton6->click();
     EXPECT_EQ(professionals->lbProf->text(), "2");
     EXPECT_EQ(opened, QStringList({"fmConprest", "fmConcara", "fmConespec", "fmConproced", "fmConprof", "fmConprof"}));
+}
+
+TEST_F(LaudoForm, AChangeCannotTakeANumberAnotherLaudoHolds)
+{
+    // Sheet 1 of 03/2016: sequence 1 holds 271650000004, sequence 2 271650000005.
+    filterMonth(3, 2016);
+    load(1, 2);
+    form->btAltera->click();
+    form->edAih->setProperty("digits", "271650000004");
+    form->edDv->setProperty("value", numbers::checkDigit(271650000004LL));
+    form->btConfirma->click();
+    EXPECT_EQ(shown(), QStringList({"Aih já utilizada nesse mês"}));
+    EXPECT_EQ(vorq("select count(*) from LAUDO where NUMAIH = 271650000004").toInt(), 1);
+    EXPECT_EQ(stored("SEQUENCIA", 271650000005).toInt(), 2);
+    EXPECT_FALSE(form->btConfirma->isHidden()) << "the entries stay for another number";
+
+    // A number no laudo holds is taken.
+    messages->clear();
+    form->edAih->setProperty("digits", "271650000020");
+    form->edDv->setProperty("value", numbers::checkDigit(271650000020LL));
+    form->btConfirma->click();
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    EXPECT_EQ(stored("SEQUENCIA", 271650000020).toInt(), 2);
+}
+
+TEST_F(LaudoForm, ALoadedLaudoKeepsItsProviderAndItsAverageValue)
+{
+    const struct {
+        const char* what;
+        bool includedBefore;
+    } cases[] = {{"fresh form", false}, {"after an earlier Incluir", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.includedBefore) {
+            typeNewLaudo();
+            form->btCancela->click();
+        }
+        filterMonth(3, 2016);
+        load(1, 1);
+        EXPECT_FALSE(form->spPrest->isEnabled()) << "loaded";
+        EXPECT_FALSE(editable(form->cbPrest)) << "loaded";
+        // Leaving the procedure of a loaded laudo does not recompute its value.
+        form->cbProced->setProperty("key", "0411010034");
+        form->cbProcedExit();
+        EXPECT_DOUBLE_EQ(form->edValormedio->property("value").toDouble(), 640.04);
+        form->btAltera->click();
+        EXPECT_FALSE(form->spPrest->isEnabled()) << "changing";
+        form->btConfirma->click();
+        EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stored("VALORMEDIO", 271650000004).toDouble(), 640.04);
+        EXPECT_EQ(stored("CNES", 271650000004).toString(), kRegional);
+        EXPECT_TRUE(form->spPrest->isEnabled()) << "the reset gives it back";
+    }
+}
+
+TEST_F(LaudoForm, APartialNumberOrCpfIsNamedAndNothingIsStored)
+{
+    const QString aih = QStringLiteral("AIH: preencha todos os 12 dígitos ou deixe o campo em branco");
+    const struct {
+        const char* what;
+        widgets::MaskedEdit* edit;
+        const char* digits;
+        QString message;
+    } cases[] = {
+        {"requesting CPF", form->edCpfsolicita, "12345",
+         "CPF Médico Solicitante: preencha todos os 11 dígitos ou deixe o campo em branco"},
+        {"authorising CPF", form->edCpfautoriza, "98765",
+         "CPF Médico Autorizador: preencha todos os 11 dígitos ou deixe o campo em branco"},
+        {"AIH", form->edAih, "27165000001", aih},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        typeNewLaudo();
+        c.edit->setProperty("digits", c.digits);
+        messages->answer(true);
+        form->btConfirma->click();
+        EXPECT_EQ(shown(), QStringList({c.message}));
+        EXPECT_TRUE(messages->texts(widgets::Messages::Kind::Question).isEmpty()) << "not asked about";
+        EXPECT_EQ(laudos(), 2);
+        EXPECT_FALSE(form->btConfirma->isHidden());
+        form->btCancela->click();
+    }
+
+    // Leaving the check digit and the filter say the same of a partial AIH.
+    messages->clear();
+    form->edAih->setProperty("digits", "2716500");
+    form->edDvExit();
+    form->chAih->setChecked(true);
+    form->pqAih->setProperty("digits", "2716500");
+    form->pqDvExit();
+    form->btPesq->click();
+    EXPECT_EQ(shown(), QStringList({aih, aih, aih}));
+    EXPECT_FALSE(dm->dataset("quLaudo").isOpen()) << "no filter ran";
+}
+
+TEST_F(LaudoForm, DeletingFromAStaleGridMovesOnlyALaudoFromAbove)
+{
+    for (int s = 1; s <= 5; ++s)
+        addLaudo(4, s, 3, 2016, kRegional, 271650000100 + s);
+    filterMonth(3, 2016);
+    load(4, 5);
+    // Meanwhile another operator deleted sequence 2, and sequence 5 took its place.
+    execVorq("delete from LAUDO where FOLHA = 4 and SEQUENCIA = 2 and MESCOMP = 3 and ANOCOMP = 2016");
+    execVorq("update LAUDO set SEQUENCIA = 2 where FOLHA = 4 and SEQUENCIA = 5 and MESCOMP = 3 and ANOCOMP = 2016");
+    messages->answer(true);
+    form->btExclui->click();
+    const QList<QPair<int, qint64>> closed = {
+        {1, 271650000101}, {2, 271650000105}, {3, 271650000103}, {4, 271650000104}};
+    EXPECT_EQ(sheet(4, 3, 2016), closed) << "nothing above the freed sequence, nothing moves";
+
+    // From a fresh grid the highest laudo still moves into the freed sequence.
+    filterMonth(3, 2016);
+    load(4, 3);
+    messages->answer(true);
+    form->btExclui->click();
+    const QList<QPair<int, qint64>> renumbered = {{1, 271650000101}, {2, 271650000105}, {3, 271650000104}};
+    EXPECT_EQ(sheet(4, 3, 2016), renumbered);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
+}
+
+// The filter lists every year after 2006, the year editor only its range: a
+// change or deletion still addresses the row that was loaded.
+TEST_F(LaudoForm, AYearBeyondTheEditorActsOnTheLoadedLaudoOnly)
+{
+    const int shownYear = static_cast<int>(form->edAno->maximum());
+    const int beyond = shownYear + 1;
+    addLaudo(7, 1, 3, beyond, kRegional, 271650000030, QStringLiteral("ALÉM"));
+    addLaudo(7, 1, 3, shownYear, kRegional, 271650000031, QStringLiteral("DENTRO"));
+    filterSheet(7);
+    load(7, 1, 3, beyond);
+    form->btAltera->click();
+    form->edPaciente->setText(QStringLiteral("ALÉM ALTERADO"));
+    form->btConfirma->click();
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    EXPECT_EQ(stored("PACIENTE", 271650000030).toString(), QStringLiteral("ALÉM ALTERADO"));
+    EXPECT_EQ(stored("ANOCOMP", 271650000030).toInt(), beyond);
+    EXPECT_EQ(stored("PACIENTE", 271650000031).toString(), QStringLiteral("DENTRO"));
+
+    filterSheet(7);
+    load(7, 1, 3, beyond);
+    messages->answer(true);
+    form->btExclui->click();
+    EXPECT_EQ(vorq("select count(*) from LAUDO where NUMAIH = 271650000030").toInt(), 0);
+    EXPECT_EQ(stored("PACIENTE", 271650000031).toString(), QStringLiteral("DENTRO"));
 }

@@ -8,6 +8,7 @@
 #include "ranges/receb.h"
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
+#include "tests/support/workinput.h"
 #include "widgets/datagrid.h"
 #include "widgets/digitsedit.h"
 #include "widgets/lookupcombo.h"
@@ -315,7 +316,9 @@ TEST_P(DistributionTest, AFailureInTheMiddleLeavesNothing)
     Distribution d{kArapiraca, 2016, 6, kArapiraca, 271610001001, 1, 271610001999, 0, "E"};
     const db::WriteResult result = saveDistribution(*dm, d);
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains("PK_MOVIM")) << result.error.toStdString();
+    // The key refuses it; the operator reads why in the form's words.
+    EXPECT_TRUE(result.concurrent()) << result.error.toStdString();
+    EXPECT_EQ(distributionSaveRefusal(*dm, d, result), "Documentos já foram distribuidos, inclusão não permitida");
     EXPECT_EQ(distributions(), before);
     EXPECT_EQ(movements(271610001001, 271610001999), 1);
 
@@ -373,6 +376,46 @@ TEST_P(DistributionTest, RefusedOrDoneSavesKeepTheChosenMunicipalities)
     EXPECT_TRUE(shown().size() == 1) << shown().join('|').toStdString();
     EXPECT_EQ(movements(271610000100, 271610000110), 11);
     EXPECT_EQ(form->cbPesq->property("key").toString(), kMaceio) << "the filter survives a save";
+}
+
+// A second Gravar while the expansion runs would start another save inside
+// its open transaction: the form takes no input until the work is done.
+TEST_P(DistributionTest, ASecondGravarDuringTheExpansionIsNotTaken)
+{
+    const qint64 before = distributions();
+    enter(kArapiraca, kArapiraca, 5, 271610000501, 271610001000, 1, 0);
+    QApplication::setActiveWindow(form.get());
+    test::InputDuringWork input([this] { QTest::mouseClick(form->btConfirma, Qt::LeftButton); });
+    form->btConfirma->click();
+    EXPECT_TRUE(input.sentDuringWork());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
+    EXPECT_EQ(distributions(), before + 1);
+    EXPECT_EQ(movements(271610000501, 271610001000), 500);
+}
+
+// Every digit of a number or none: a partial one is named and refused before
+// any check reads it.
+TEST_P(DistributionTest, APartialNumberIsRefusedByName)
+{
+    const qint64 before = distributions();
+    const struct {
+        const char* what;
+        widgets::MaskedEdit* edit;
+        const char* message;
+    } cases[] = {
+        {"first", form->edInicial, "Inicial: preencha todos os 12 dígitos ou deixe o campo em branco"},
+        {"last", form->edFinal, "Final: preencha todos os 12 dígitos ou deixe o campo em branco"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(kArapiraca, kArapiraca, 5, 271610000501, 271610000510, 1, 0);
+        c.edit->setProperty("digits", "2716100005");
+        form->btConfirma->click();
+        EXPECT_EQ(shown(), QStringList({QString::fromUtf8(c.message)}));
+    }
+    EXPECT_EQ(distributions(), before);
 }
 
 TEST_P(DistributionTest, AnAbandonedExpansionLeavesTheQueriesAsTheyWere)
@@ -555,6 +598,17 @@ TEST_P(ConsultationTest, CountsAndArchiveSwitch)
     form.close();
     EXPECT_EQ(dm->dbAih.databaseName(), dm->settings.aih);
     EXPECT_TRUE(dm->dbAih.connected());
+}
+
+TEST_P(ConsultationTest, APartialNumberIsNamedAndSearchesNothing)
+{
+    TfmCmovim form(*dm);
+    form.show();
+    form.chAih->setChecked(true);
+    form.edNumero->setProperty("digits", "2716100");
+    form.btPesqClick();
+    EXPECT_EQ(shown(), QStringList({"Nº Aih/Apac: preencha todos os 12 dígitos ou deixe o campo em branco"}));
+    EXPECT_FALSE(dm->dataset("quMovim").isOpen());
 }
 
 TEST_P(ConsultationTest, TheMunicipalityFilterSurvivesShowingAndTheDatabaseSwitch)

@@ -2,7 +2,9 @@
 // AIH numbers against APAC numbers, and the Letter sheet the labels print on.
 #include "core/numbers.h"
 #include "ranges/etiq.h"
+#include "reports/parame.h"
 #include "tests/reports/reportfixture.h"
+#include "tests/support/workinput.h"
 #include "widgets/datagrid.h"
 #include "widgets/lookupcombo.h"
 #include "widgets/maskededit.h"
@@ -10,7 +12,12 @@
 #include "widgets/radiogroup.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
+
+#include <functional>
 
 using namespace talvera;
 using namespace talvera::ranges;
@@ -114,11 +121,14 @@ TEST_P(LabelForm, AihLabelsOnlyForNumbersDistributedToTheReference)
     EXPECT_EQ(texts.count("Refer. - Arapiraca"), 4);
     EXPECT_EQ(texts.count("AIH  -"), 8);
 
-    // A range of which nothing went to the municipality prints an empty sheet and empties TBETIQ.
+    // A range of which nothing went to the municipality empties TBETIQ and
+    // prints nothing on the label sheet, not even the note of an empty report.
     type(1, 271610010001, 271610010005);
     form->btPesq->click();
     EXPECT_TRUE(labels().isEmpty());
-    EXPECT_TRUE(shownDocument().texts(0).contains(reports::kNoRecords));
+    const reports::Document empty = shownDocument();
+    ASSERT_EQ(empty.pageCount(), 1);
+    EXPECT_TRUE(empty.texts(0).isEmpty()) << empty.texts(0).join('|').toStdString();
 }
 
 TEST_P(LabelForm, ApacLabelsForEveryNumberTenRowsToALetterPage)
@@ -179,7 +189,11 @@ TEST_P(LabelForm, ARefusedRangeLeavesTheLabelsUntouched)
     form->rgcategoria->setProperty("itemIndex", 0);
     form->edInicial->setProperty("digits", QString());
     form->btPesq->click();
-    EXPECT_EQ(messages->texts(Kind::Information), QStringList({"Selecione a categoria"}));
+    // A partial number is named.
+    form->edInicial->setProperty("digits", "27161");
+    form->btPesq->click();
+    EXPECT_EQ(messages->texts(Kind::Information),
+              QStringList({"Selecione a categoria", "Inicial: preencha todos os 12 dígitos ou deixe o campo em branco"}));
     EXPECT_EQ(messages->texts(Kind::Error), QStringList({QStringLiteral("Número inicial não preenchido")}));
     EXPECT_EQ(labels().size(), 2);
     EXPECT_TRUE(previews->documents.empty());
@@ -216,6 +230,52 @@ TEST_P(LabelForm, TheMunicipalEditionKeepsItsOwnMunicipality)
         EXPECT_EQ(form->cbPesq->property("key").toString(), kArapiraca);
         EXPECT_TRUE(form->chMun->isChecked());
     }
+
+    // The shared list as a report selection left it, with Maceió's AIH range
+    // 271610010001-030: picking it takes the numbers, and the municipal
+    // edition still prints only what went to its own municipality.
+    open("quDistr", "select * from TBDISTR where MUNREF = '2704302'");
+    form->grNome->setProperty("currentRow", 0);
+    form->grNomeDblClick();
+    EXPECT_EQ(form->edInicial->property("digits").toString(), "271610010001");
+    EXPECT_EQ(form->cbMun->property("key").toString(), municipal ? kArapiraca : "2704302");
+    form->btPesq->click();
+    EXPECT_EQ(labels().size(), municipal ? 0 : 30);
+}
+
+// A second OK while the labels are laid out would refill TBETIQ under the
+// report being printed; the report parameters' Confirmar likewise.
+TEST_P(LabelForm, NoSecondRunWhileAReportIsLaidOut)
+{
+    // Enough rows for the layout to report its progress, and so let events through.
+    reports::TfmParame parame(*dm, *relato);
+    parame.lbOpcao->setText(QStringLiteral("7"));
+    const struct {
+        const char* what;
+        QWidget* form;
+        QPushButton* button;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"labels", form.get(), form->btPesq, [this] { type(2, 271620000001, 271620000300); }},
+        {"report parameters", &parame, parame.btPesq,
+         [this] {
+             exec(dm->dbAih, "insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA) "
+                             "select '2700300', 2016, 4, '2700300', 'E', NUMERO, DV, 'N' from TBETIQ");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        c.form->show();
+        InputDuringWork input([&c] { QTest::mouseClick(c.button, Qt::LeftButton); });
+        c.button->click();
+        EXPECT_TRUE(input.sentDuringWork());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(previews->documents.size(), 1u);
+        previews->documents.clear();
+        EXPECT_TRUE(messages->shown().empty());
+    }
+    EXPECT_EQ(labels().size(), 300);
 }
 
 std::string editionName(const ::testing::TestParamInfo<Edition>& info)

@@ -8,6 +8,8 @@
 #include "widgets/radiogroup.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 
@@ -175,6 +177,14 @@ TEST_P(ParameForm, AnUnknownOptionRunsNothingAndAFailureIsReported)
     dm->dbAih.setDatabaseName(dir.file("NOSUCH.GDB"));
     EXPECT_FALSE(run("1"));
     EXPECT_EQ(messages->texts(Kind::Error).size(), 1);
+}
+
+TEST_P(ParameForm, OpensCentredOnTheDesktop)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint offset = form->frameGeometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
 std::string editionName(const ::testing::TestParamInfo<Edition>& info)

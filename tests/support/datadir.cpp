@@ -16,13 +16,15 @@ namespace {
 
 // Templates live in the build tree, keyed by a hash of the schema and demo
 // sources, so the many test processes of one run share them.
-QString templateDir(DataDir::Content content)
+QString templateDir(DataDir::Content content, const QString& charset)
 {
-    static std::map<DataDir::Content, QString> paths;
-    auto found = paths.find(content);
+    static std::map<std::pair<DataDir::Content, QString>, QString> paths;
+    auto found = paths.find({content, charset});
     if (found != paths.end())
         return found->second;
-    const QString name = content == DataDir::Content::Demo ? QStringLiteral("demo") : QStringLiteral("empty");
+    QString name = content == DataDir::Content::Demo ? QStringLiteral("demo") : QStringLiteral("empty");
+    if (charset != QLatin1String("WIN1252"))
+        name += u'-' + charset;
     const QString root = QStringLiteral(TALVERA_TEST_TEMPLATES) + u'/' + name;
     if (!QFile::exists(root + QStringLiteral("/CONFIGBD.TXT"))) {
         QDir().mkpath(QStringLiteral(TALVERA_TEST_TEMPLATES));
@@ -32,22 +34,25 @@ QString templateDir(DataDir::Content content)
         schema::DataDirectoryOptions options;
         options.demo = content == DataDir::Content::Demo;
         options.forcedWrites = false;
+        options.charset = charset;
         schema::createDataDirectory(work.path(), options);
         // Another process may have won the race; its copy is as good as ours.
         if (QDir().rename(work.path(), root))
             work.setAutoRemove(false);
     }
-    paths[content] = root;
+    paths[{content, charset}] = root;
     return root;
 }
 
 } // namespace
 
-DataDir::DataDir(Content content)
+DataDir::DataDir(Content content) : DataDir(content, QStringLiteral("WIN1252")) {}
+
+DataDir::DataDir(Content content, const QString& charset)
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary directory");
-    const QString from = templateDir(content);
+    const QString from = templateDir(content, charset);
     for (const char* name : {"TALVERA.GDB", "TALVERA10.GDB", "PELDRO.GDB", "VORQ.GDB"}) {
         if (!QFile::copy(from + u'/' + QLatin1String(name), file(QLatin1String(name))))
             throw std::runtime_error("cannot copy a template database");

@@ -12,6 +12,9 @@ class DataDir {
 public:
     enum class Content { Empty, Demo };
     explicit DataDir(Content content = Content::Demo);
+    // The same databases created with another default character set ("NONE",
+    // "ISO8859_1", "UTF8"), their data written through the program's own layer.
+    DataDir(Content content, const QString& charset);
 
     // The directory with its trailing separator, as CONFIGBD.TXT holds it.
     QString prefix() const;

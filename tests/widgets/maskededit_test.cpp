@@ -1,4 +1,9 @@
 #include "widgets/maskededit.h"
+#include "widgets/scriptedmessages.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -6,6 +11,7 @@
 #include <ostream>
 
 using talvera::widgets::MaskedEdit;
+using Kind = talvera::widgets::Messages::Kind;
 
 namespace {
 
@@ -64,6 +70,52 @@ TEST(MaskedEdit, ClearingLeavesNoDigits)
     edit.clear();
     EXPECT_EQ(edit.property("digits").toString(), QString());
     EXPECT_FALSE(edit.isComplete());
+}
+
+// Every digit place is required: some digits but not all is a partial value,
+// told by the field's name when the operator moves on to another field.
+TEST(MaskedEdit, LeavingAPartialValueNamesTheField)
+{
+    talvera::widgets::ScriptedMessagesScope messages;
+    QWidget form;
+    auto* cpf = new MaskedEdit(MaskedEdit::cpfPicture, &form);
+    cpf->setFieldName(QStringLiteral("CPF Médico Solicitante"));
+    auto* next = new QLineEdit(&form);
+    auto* save = new QPushButton(QStringLiteral("Gravar"), &form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : {static_cast<QWidget*>(cpf), static_cast<QWidget*>(next), static_cast<QWidget*>(save)})
+        layout->addWidget(w);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const QString told = QStringLiteral("CPF Médico Solicitante: preencha todos os 11 dígitos ou deixe o campo em branco");
+    const struct {
+        const char* digits;
+        QWidget* to;
+        bool readOnly;
+        bool partial;
+        bool tellsOnLeaving;
+    } cases[] = {
+        {"12345", next, false, true, true},
+        {"12345", save, false, true, false}, // the button's own action refuses it
+        {"12345", next, true, true, false},  // a loaded value is not the operator's
+        {"", next, false, false, false},
+        {"12345678901", next, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        cpf->setReadOnly(c.readOnly);
+        cpf->setDigits(QString::fromLatin1(c.digits));
+        cpf->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(cpf->hasFocus());
+        messages->clear();
+        c.to->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(cpf->isPartial(), c.partial);
+        EXPECT_EQ(messages->texts(Kind::Information), c.tellsOnLeaving ? QStringList({told}) : QStringList());
+        // What an action asks before it reads the value.
+        messages->clear();
+        EXPECT_EQ(cpf->refusePartial(), c.partial);
+        EXPECT_EQ(messages->texts(Kind::Information), c.partial ? QStringList({told}) : QStringList());
+    }
 }
 
 } // namespace

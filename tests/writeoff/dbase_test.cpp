@@ -168,4 +168,44 @@ TEST_F(DbaseFiles, TheMonthIsTheCompetenceAndNumbersSplitAsDeclared)
     }
 }
 
+
+// A header announcing far more records than could be kept in memory, in a
+// file that really holds them (sparse, so the test costs no disk): reading
+// starts without setting memory aside for every announced record first.
+TEST_F(DbaseFiles, AHugeRecordCountIsReadWithoutReservingForIt)
+{
+    writeVorqFiles(dir.path(), {{"2716100000105", "0316", "2700300", "2700300", "MARIA", "12345678000199"}},
+                   {{"12345678000199", "HOSPITAL"}});
+    QFile f110(path("F110.DBF"));
+    ASSERT_TRUE(f110.open(QIODevice::ReadWrite));
+    const QByteArray header = f110.read(12);
+    const quint32 count = 300'000'000;
+    const auto headerLength = static_cast<quint16>(static_cast<unsigned char>(header[8]) |
+                                                   (static_cast<unsigned char>(header[9]) << 8));
+    const auto recordLength = static_cast<quint16>(static_cast<unsigned char>(header[10]) |
+                                                   (static_cast<unsigned char>(header[11]) << 8));
+    const char raw[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                         static_cast<char>((count >> 16) & 0xFF), static_cast<char>(count >> 24)};
+    ASSERT_TRUE(f110.seek(4));
+    ASSERT_EQ(f110.write(raw, 4), 4);
+    ASSERT_TRUE(f110.resize(static_cast<qint64>(headerLength) + static_cast<qint64>(count) * recordLength));
+    f110.close();
+
+    DosFiles files;
+    ASSERT_EQ(openDosFiles(dir.path(), files), "");
+    EXPECT_EQ(files.f110->recordCount(), static_cast<int>(count));
+    qint64 readF110 = -1;
+    const Progress stopAfterAFewRecords = [&](const QString& phase, qint64 done, qint64) {
+        if (phase.contains(QStringLiteral("F110")))
+            readF110 = done;
+        return done < 8192;
+    };
+    try {
+        readDosMonth(files, competenceText(3, 2016), stopAfterAFewRecords);
+        FAIL() << "not cancelled";
+    } catch (const db::Cancelled&) {
+        EXPECT_EQ(readF110, 8192);
+    }
+}
+
 } // namespace

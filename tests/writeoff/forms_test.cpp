@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "importfixture.h"
 #include "schema/schema.h"
+#include "tests/support/workinput.h"
 #include "vorqfiles.h"
 #include "widgets/datagrid.h"
 #include "widgets/longoperation.h"
@@ -11,11 +12,13 @@
 #include "widgets/numericedit.h"
 #include "widgets/radiogroup.h"
 #include "writeoff/consultations.h"
+#include "writeoff/importform.h"
 #include "writeoff/parameters.h"
 #include "writeoff/vorqmun.h"
 #include "writeoff/vorqmunwin.h"
 #include "writeoff/writeoffrules.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +28,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace talvera;
 using namespace talvera::writeoff;
 using namespace talvera::test;
 using Kind = widgets::Messages::Kind;
+using talvera::test::InputDuringWork;
 
 namespace {
 
@@ -130,6 +139,38 @@ TEST_P(DosFormTest, RefusalsAndFailuresWriteNothing)
     EXPECT_TRUE(errors().first().startsWith("Não foi possível importar os dados do VORQ; nada foi gravado:"));
     EXPECT_TRUE(errors().first().contains("falha provocada pelo teste"));
     EXPECT_EQ(writtenTables(), before);
+}
+
+// Any failure of an import, whatever raised it, is the import's own message.
+class ImportProbe : public writeoff::ImportForm {
+public:
+    explicit ImportProbe(DataModule& dm) : ImportForm(dm, "fmProbe", QStringLiteral("Importação"), nullptr) {}
+    using ImportForm::runImport;
+};
+
+TEST_P(DosFormTest, AnyFailureOfAnImportIsToldAsTheImports)
+{
+    ImportProbe probe(*dm);
+    const struct {
+        std::function<void()> fail;
+        const char* told;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "Memória insuficiente"},
+        {[] { throw std::length_error("vector::reserve"); }, "vector::reserve"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        messages->clear();
+        probe.runImport([&](const Progress&, ImportSummary&) -> db::WriteResult {
+            c.fail();
+            return {};
+        });
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().startsWith("Não foi possível importar os dados do VORQ; nada foi gravado:"))
+            << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(QString::fromUtf8(c.told))) << errors().first().toStdString();
+        EXPECT_TRUE(shown().isEmpty());
+    }
 }
 
 // --------------------------------------------------------- Windows import
@@ -278,6 +319,13 @@ TEST_P(ConsultationTest, WrittenOffNumbersByFilter)
     EXPECT_TRUE(form.edNumero->isVisible());
     EXPECT_FALSE(form.edPac->isVisible());
 
+    // A partial number is named and searches nothing.
+    messages->clear();
+    form.edNumero->setProperty("digits", "2716100");
+    form.btPesqClick();
+    EXPECT_EQ(shown(), QStringList({"Nº Aih/Apac: preencha todos os 12 dígitos ou deixe o campo em branco"}));
+    EXPECT_EQ(model->rowCount(), 0);
+
     // A ticked number left empty stops the search with nothing on show.
     form.edNumero->setProperty("digits", "");
     EXPECT_THROW(form.btPesqClick(), db::DatabaseError);
@@ -360,6 +408,76 @@ TEST_P(ConsultationTest, MunicipalitiesWithoutWriteOffsAreRebuilt)
     EXPECT_EQ(one("select count(*) from TBNBAIXAMES where ANOPROC = 2010"), "11");
     form.close();
     EXPECT_EQ(one("select count(*) from TBNBAIXAMES where ANOPROC = 2010"), "0");
+}
+
+// --------------------------------------- input while a long operation runs
+
+// A second OK, a database switch or Esc queued while the work runs would run
+// inside its open transaction: the form takes none of them.
+TEST_P(ConsultationTest, AFormTakesNoInputWhileItsWorkRuns)
+{
+    const QString files = dir.file("VORQ DOS");
+    QDir().mkpath(files);
+    writeVorqFiles(files, {{nAih(271610000010), "0316", "2700300", "2700300", "JOSE", "99887766000155"}},
+                   {{"99887766000155", "HOSPITAL SAO JOSE"}});
+    const QString windowsSource = dir.file("VORQ WINDOWS.GDB");
+    ASSERT_TRUE(QFile::copy(dir.file("VORQ.GDB"), windowsSource));
+    TfmVorqmun dos(*dm);
+    TfmVorqmunwin windows(*dm);
+    TfmNbaixamun without(*dm);
+
+    struct Case {
+        const char* what;
+        QDialog* form;
+        std::function<void()> start;
+        std::function<void()> input;
+        std::function<void()> check;
+    };
+    auto startImport = [](ImportForm& form, const QString& path) {
+        return [&form, path] {
+            form.edAno->setProperty("value", 2016);
+            form.edMes->setProperty("value", 3);
+            form.edPath->setText(path);
+            form.Button1->click();
+        };
+    };
+    auto oneImport = [this] {
+        EXPECT_EQ(messages->texts(Kind::Question), QStringList({"Confirma importação dos dados?"}));
+        EXPECT_EQ(shown(), QStringList({"Fim da carga"}));
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
+    };
+    auto rebuiltInMain = [&] {
+        EXPECT_TRUE(without.isVisible());
+        EXPECT_EQ(without.rgBanco->property("itemIndex").toInt(), 1);
+        EXPECT_EQ(dm->dbAih.databaseName(), dm->settings.aih);
+        EXPECT_EQ(one("select count(*) from TBNBAIXAMES where ANOPROC = 2016 and MESPROC = 2"), "10");
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
+    };
+    const Case cases[] = {
+        {"a second OK during the DOS import", &dos, startImport(dos, files),
+         [&] { QTest::mouseClick(dos.Button1, Qt::LeftButton); }, oneImport},
+        {"a second OK during the Windows import", &windows, startImport(windows, windowsSource),
+         [&] { QTest::mouseClick(windows.Button1, Qt::LeftButton); }, oneImport},
+        {"the archive chosen during the rebuild", &without, [&] { without.btPesq->click(); },
+         [&] { QTest::mouseClick(without.rgBanco->button(0), Qt::LeftButton); }, rebuiltInMain},
+        {"Esc during the rebuild", &without, [&] { without.btPesq->click(); },
+         [&] { QTest::keyClick(without.btPesq, Qt::Key_Escape); }, rebuiltInMain},
+    };
+    without.edAno->setProperty("value", 2016);
+    without.edMes->setProperty("value", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        messages->answer({true, true});
+        c.form->show();
+        QApplication::setActiveWindow(c.form);
+        InputDuringWork input(c.input);
+        c.start();
+        EXPECT_TRUE(input.sentDuringWork());
+        QCoreApplication::processEvents();
+        c.check();
+        c.form->hide();
+    }
 }
 
 // --------------------------------------------- parameters and the clean-up

@@ -309,6 +309,26 @@ TEST_P(WindowsImportTest, SourcesThatCannotBeUsed)
     } catch (const db::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(notADatabase)) << e.message().toStdString();
     }
+    // A file an older engine wrote (on-disk structure 11, the 16-bit field at
+    // byte 18 of the header page): named, with the way to convert it.
+    const QString older = dir.file(QStringLiteral("VORQ ANTIGO.GDB"));
+    ASSERT_TRUE(QFile::copy(source, older));
+    QFile header(older);
+    ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(header.seek(18));
+    QByteArray ods = header.read(2);
+    ASSERT_EQ(static_cast<unsigned char>(ods[0]), 12u);
+    ods[0] = 11;
+    ASSERT_TRUE(header.seek(18));
+    header.write(ods);
+    header.close();
+    try {
+        connectVorqDatabase(*dm, older, hasMunicipality);
+        FAIL() << "connected";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(older)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("talvera-makedata --restore BACKUP.FBK FILE.GDB")) << e.message().toStdString();
+    }
     // An empty TABMUN.
     db::Database vorq;
     vorq.setDatabaseName(source);
@@ -318,6 +338,121 @@ TEST_P(WindowsImportTest, SourcesThatCannotBeUsed)
     vorq.close();
     EXPECT_EQ(connectVorqDatabase(*dm, source, hasMunicipality), "");
     EXPECT_FALSE(hasMunicipality);
+}
+
+// A Vorq database another program made: LAUDO with columns of other types
+// (numbers as text or floating point, CHAR codes, a VARCHAR release month),
+// in UTF8, so it holds text Windows-1252 cannot.
+struct SourceRow {
+    int folha;
+    int sequencia;
+    QVariant numaih;
+    QVariant dvaih;
+    const char* meslibe;
+    const char* patient;
+};
+struct HostileSource {
+    const char* what;
+    const char* numberType; // of NUMAIH and DVAIH
+    std::vector<SourceRow> rows;
+    QStringList written;    // TBBAIXA of 2016/4 afterwards: NUMERO|DV|MUNORIG|MUNATEN|NOMEPAC|CGC_HSP
+    const char* refusal;    // part of the refusal; empty when the import goes through
+};
+
+QString hostileSourceFile(const DataDir& d, const HostileSource& c)
+{
+    const QString path = d.file(QStringLiteral("OUTRO VORQ.GDB"));
+    db::Database::create(path, QStringLiteral("plomvadre"), QStringLiteral("UTF8"));
+    db::Database source;
+    source.setDatabaseName(path);
+    db::Query q(source);
+    q.setSql("create table TABMUN (CODMUN char(10), NOME varchar(60))");
+    q.execSql();
+    q.setSql(QStringLiteral("create table LAUDO (FOLHA smallint, SEQUENCIA smallint, MESCOMP smallint, ANOCOMP "
+                            "smallint, CNES char(10), NUMAIH %1, DVAIH %1, MESLIBE varchar(2), ANOLIBE char(4), "
+                            "PACIENTE varchar(60), MUNORIG char(10), MUNINTERN char(10))")
+                 .arg(QLatin1String(c.numberType)));
+    q.execSql();
+    source.transaction().commit();
+    q.setStatement("insert into TABMUN values ('2700300', 'Arapiraca')");
+    q.execSql();
+    for (const SourceRow& r : c.rows) {
+        q.setStatement("insert into LAUDO values (?, ?, 3, 2016, '2005417', ?, ?, ?, '2016', ?, '2700300', '2704302')",
+                       {r.folha, r.sequencia, r.numaih, r.dvaih, QString::fromLatin1(r.meslibe),
+                        QString::fromUtf8(r.patient)});
+        q.execSql();
+    }
+    source.close();
+    return path;
+}
+
+QString dvOf(qint64 n)
+{
+    return QString::number(numbers::checkDigit(n));
+}
+
+TEST_P(WindowsImportTest, SourceColumnsOfOtherTypesAgreeInBothPaths)
+{
+    const auto row = [](qint64 n, const char* patient) {
+        return QStringLiteral("%1|%2|2700300|2704302|%3|12345678000199").arg(n).arg(dvOf(n), QString::fromUtf8(patient));
+    };
+    const HostileSource cases[] = {
+        {"numbers as text, CHAR codes, a VARCHAR month, text Windows-1252 cannot hold", "varchar(30)",
+         {{1, 1, "2.71610000023E11", dvOf(271610000023), "4", "ZOË Ω"},
+          {1, 2, "271610000024.0", dvOf(271610000024), "04", "JOSÉ"},
+          {1, 3, " 271610000025 ", dvOf(271610000025), "05", "OUTRO MES"}},
+         {row(271610000023, "ZOË ?"), row(271610000024, "JOSÉ")},
+         ""},
+        {"floating point: a fraction matches nothing, a huge DV of a number never distributed",
+         "double precision",
+         {{1, 1, 271610000030.7, 1.0, "4", "FRACAO"},
+          {1, 2, 271610000026.0, static_cast<double>(numbers::checkDigit(271610000026)), "4", "INTEIRO"},
+          {1, 3, 271610009999.0, 70000.0, "4", "NAO DISTRIBUIDO"}},
+         {row(271610000026, "INTEIRO")},
+         ""},
+        {"a check digit that is not a number", "varchar(30)",
+         {{1, 1, "271610000023", dvOf(271610000023), "4", "A"}, {1, 2, "271610000024", "X", "4", "B"}},
+         {},
+         "O laudo da folha 1, sequência 2 tem em DVAIH o valor \"X\", que não é um número"},
+        {"a check digit the column cannot hold, on a distributed number", "double precision",
+         {{1, 1, 271610000023.0, 3.0, "4", "A"}, {3, 7, 271610000027.0, 70000.0, "4", "B"}},
+         {},
+         "O laudo da folha 3, sequência 7 tem em DVAIH o valor 70000"},
+    };
+    for (const HostileSource& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList tables[2];
+        ImportSummary summaries[2];
+        const Method methods[] = {Method::Batched, Method::RowByRow};
+        for (int m = 0; m < 2; ++m) {
+            DataDir d;
+            std::unique_ptr<DataModule> module = dataModule(d);
+            const QStringList before = writtenTables(module->dbAih);
+            QString refusal;
+            try {
+                bool hasMunicipality = false;
+                connectVorqDatabase(*module, hostileSourceFile(d, c), hasMunicipality);
+                const std::vector<Laudo> laudos = readLaudos(*module, 4, 2016);
+                const db::WriteResult result = importWindows(*module, laudos, 2016, 4, summaries[m], {}, methods[m]);
+                refusal = result.error;
+            } catch (const db::DatabaseError& e) {
+                refusal = e.message();
+            }
+            tables[m] = writtenTables(module->dbAih);
+            if (*c.refusal) {
+                EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+                EXPECT_EQ(tables[m], before) << "nothing written";
+            } else {
+                EXPECT_EQ(refusal, QString());
+                EXPECT_EQ(rows(module->dbAih, "select NUMERO, DV, MUNORIG, MUNATEN, NOMEPAC, CGC_HSP from TBBAIXA "
+                                              "where ANOPROC = 2016 and MESPROC = 4 order by NUMERO"),
+                          c.written);
+            }
+        }
+        EXPECT_EQ(tables[0], tables[1]);
+        EXPECT_EQ(summaries[0], summaries[1]) << summaries[0].text().toStdString() << "\n"
+                                              << summaries[1].text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WriteOff, DosImportTest, ::testing::Values(Edition::Municipal, Edition::State), editionName);
