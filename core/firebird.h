@@ -244,12 +244,12 @@ public:
     int columnIndex(const QString& name) const; // -1 when absent
     QVariant value(int column) const;
     QVariant value(const QString& column) const;
+    // Selects of this query run in the connection's read-only transaction.
+    void useReadTransaction() { readOnly_ = true; }
 
 protected:
     // Reads the next row into the current values; false at end of data.
     bool fetchRow();
-    // Selects of this query run in the connection's read-only transaction.
-    void useReadTransaction() { readOnly_ = true; }
 
 private:
     friend class Transaction;

@@ -187,38 +187,21 @@ void LookupDialog::formShow()
     db::Dataset& source = dm_.dataset(datasetName_);
     source.close();
     source.restoreDefaultSql();
-    db::Database& database = reader();
-    try {
-        const QVariantList marker = freshnessMarker(database);
-        if (marker.isEmpty() || marker != loadedMarker_) {
-            loadedMarker_.clear();
-            db::Dataset rows(database, source.componentName(), source.sqlLines(), source.fields());
-            list_->load(rows);
-            loadedMarker_ = marker;
-        }
-        database.transaction().commit();
-    } catch (...) {
-        database.transaction().rollback();
-        throw;
-    }
-    listAll(list_->fieldIndex(searchBy_.first().field));
-}
-
-db::Database& LookupDialog::reader()
-{
     if (!dm_.dbAih.connected())
         dm_.dbAih.open(); // its before-connect step names the database
-    if (reader_ && reader_->databaseName() != dm_.dbAih.databaseName()) {
-        reader_->close();
-        reader_.reset();
+    // Lists read committed data in the connection's read-only transaction, so
+    // the marker and the rows are what every program committed until now.
+    if (loadedDatabase_ != dm_.dbAih.databaseName())
         loadedMarker_.clear();
+    const QVariantList marker = freshnessMarker(dm_.dbAih);
+    if (marker.isEmpty() || marker != loadedMarker_) {
+        loadedMarker_.clear();
+        db::Dataset rows(dm_.dbAih, source.componentName(), source.sqlLines(), source.fields());
+        list_->load(rows);
+        loadedMarker_ = marker;
+        loadedDatabase_ = dm_.dbAih.databaseName();
     }
-    if (!reader_) {
-        reader_ = std::make_unique<db::Database>(QStringLiteral("dbLista"));
-        reader_->setDatabaseName(dm_.dbAih.databaseName());
-        reader_->setParams(dm_.dbAih.params());
-    }
-    return *reader_;
+    listAll(list_->fieldIndex(searchBy_.first().field));
 }
 
 QVariantList LookupDialog::freshnessMarker(db::Database& database)
@@ -227,6 +210,7 @@ QVariantList LookupDialog::freshnessMarker(db::Database& database)
         if (datasetName_ != QLatin1String(t.dataset))
             continue;
         db::Query q(database, QStringLiteral("quMarcador"));
+        q.useReadTransaction();
         q.setStatement(QStringLiteral("select count(*), sum(mod(hash(%1), 1000000007)) from %2")
                            .arg(QString::fromLatin1(t.row), QString::fromLatin1(t.table)));
         q.open();

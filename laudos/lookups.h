@@ -10,7 +10,6 @@
 #include <QList>
 #include <QVariant>
 
-#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -83,16 +82,12 @@ protected:
     bool firstColumnOnShow_ = false;
 
 private:
-    // A connection of the dialog's own to the main connection's database: it
-    // reads in a transaction of its own, committed after each showing, so a
-    // showing sees what every program committed before it.
-    db::Database& reader();
     // What tells, cheaply, whether the table changed since the list was read.
     QVariantList freshnessMarker(db::Database& database);
 
-    std::unique_ptr<db::Database> reader_;
     QString datasetName_;
     QVariantList loadedMarker_; // empty: the list must be read
+    QString loadedDatabase_;    // the database the list was read from
     QList<SearchBy> searchBy_;
     QList<QRadioButton*> searchButtons_;
     LookupList* list_;
