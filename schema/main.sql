@@ -71,6 +71,11 @@ CREATE TABLE TBBAIXA (
   CGC_HSP VARCHAR(14),
   CONSTRAINT PK_BAIXA PRIMARY KEY (NUMERO)
 );
+-- The used-number reports and the import's month summary read one processing
+-- month; without the index the engine reads every write-off. (NUMERO is left
+-- out: with it, a database whose index figures were never computed is
+-- planned from TBMOVIM instead, which reads every movement row.)
+CREATE INDEX IX_BAIXA_PROC ON TBBAIXA (ANOPROC, MESPROC);
 
 CREATE TABLE TBBAIXAMES (
   MUNORIG VARCHAR(7) NOT NULL,

@@ -105,6 +105,8 @@ TEST(CheckCommand, ReportsEachDifferenceAndChangesNothing)
          nullptr},
         {"dropped speed index", "TALVERA.GDB", {QStringLiteral("drop index IX_MOVIM_COMP_ORIG")}, 0,
          "  nota: tabela TBMOVIM: falta o índice de velocidade IX_MOVIM_COMP_ORIG (ANOCOMP, MESCOMP, MUNORIG, NUMERO)"},
+        {"dropped write-off month index", "TALVERA10.GDB", {QStringLiteral("drop index IX_BAIXA_PROC")}, 0,
+         "  nota: tabela TBBAIXA: falta o índice de velocidade IX_BAIXA_PROC (ANOPROC, MESPROC)"},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
