@@ -492,6 +492,9 @@ void multiuserGroup()
         }
         report(QStringLiteral("multiuser %1 p95 ms alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
                QStringLiteral("%1 / %2").arg(base).arg(loaded));
+        // How many times each was measured: a 95th percentile of few samples is one slow outlier.
+        report(QStringLiteral("multiuser %1 samples alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
+               QStringLiteral("%1 / %2").arg(alone.times[type].size()).arg(together.times[type].size()));
     }
 
     Phase all = together;
