@@ -19,6 +19,13 @@ namespace {
 // Rows per EXECUTE BLOCK: the block's parameters must fit the engine's 64 KiB
 // message, and its text the 64 KiB statement limit, with room to spare.
 constexpr int kBatch = 128;
+// Rows per block of numbers. Over TCP every block is a round trip, so the
+// blocks are as large as the limits allow: a row's parameters take about 320
+// bytes of the message when texts are UTF-8 (four bytes a character), about
+// 112 in a single-byte character set, where the text's 64 KiB (about 190
+// characters a row) is what bounds them.
+constexpr int kNumberBatchUtf8 = 192;
+constexpr int kNumberBatchSingleByte = 256;
 // How often the one-row-at-a-time steps report progress.
 constexpr int kProgressStep = 500;
 
@@ -339,11 +346,11 @@ const QString kMunicipalityBlock = QStringLiteral(
 // with the position of its first row.
 template <class Text, class Bind, class Take>
 void inBatches(db::Query& q, qint64 count, int fixed, int perRow, const QString& phase, const Progress& progress,
-               Text text, Bind bindRow, Take take)
+               Text text, Bind bindRow, Take take, int batchRows = kBatch)
 {
     Batch batch(q);
-    for (qint64 start = 0; start < count; start += kBatch) {
-        const int rows = static_cast<int>(std::min<qint64>(kBatch, count - start));
+    for (qint64 start = 0; start < count; start += batchRows) {
+        const int rows = static_cast<int>(std::min<qint64>(batchRows, count - start));
         batch.use(text(rows));
         for (int i = 0; i < rows; ++i)
             bindRow(batch, fixed + perRow * i, start + i);
@@ -439,7 +446,8 @@ void numbersBatched(DataModule& dm, const std::vector<NumberRow>& rows, double y
                 if (outcome[row] == kDvRefused)
                     refuseDv(rows[row]);
             }
-        });
+        },
+        dm.dbAih.windows1252Text() ? kNumberBatchSingleByte : kNumberBatchUtf8);
     for (size_t i = 0; i < rows.size(); ++i) {
         char c = outcome[i];
         if (firstOf[i] >= 0) {
