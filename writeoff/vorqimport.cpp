@@ -20,12 +20,9 @@ namespace {
 // message, and its text the 64 KiB statement limit, with room to spare.
 constexpr int kBatch = 128;
 // Rows per block of numbers. Over TCP every block is a round trip, so the
-// blocks are as large as the limits allow: a row's parameters take about 320
-// bytes of the message when texts are UTF-8 (four bytes a character), about
-// 112 in a single-byte character set, where the text's 64 KiB (about 190
-// characters a row) is what bounds them.
-constexpr int kNumberBatchUtf8 = 192;
-constexpr int kNumberBatchSingleByte = 256;
+// blocks are large: the engine takes a block of this size in every character
+// set (its text near 100 KB, its message up to 160 KB in UTF-8).
+constexpr int kNumberBatch = 512;
 // How often the one-row-at-a-time steps report progress.
 constexpr int kProgressStep = 500;
 
@@ -447,7 +444,7 @@ void numbersBatched(DataModule& dm, const std::vector<NumberRow>& rows, double y
                     refuseDv(rows[row]);
             }
         },
-        dm.dbAih.windows1252Text() ? kNumberBatchSingleByte : kNumberBatchUtf8);
+        kNumberBatch);
     for (size_t i = 0; i < rows.size(); ++i) {
         char c = outcome[i];
         if (firstOf[i] >= 0) {
