@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -224,6 +226,20 @@ double windowsImport(const Scratch& templ, writeoff::Method method, writeoff::Im
     });
 }
 
+// The best of three runs of `embedded` and of `tcp`, taken in turns; `tcpFirst`
+// is a run of `tcp` already made.
+template <class Embedded, class Tcp>
+std::pair<double, double> bestInTurns(Embedded embedded, Tcp tcp, double tcpFirst)
+{
+    double bestEmbedded = embedded();
+    double bestTcp = tcpFirst;
+    for (int round = 0; round < 2; ++round) {
+        bestTcp = std::min(bestTcp, tcp());
+        bestEmbedded = std::min(bestEmbedded, embedded());
+    }
+    return {bestEmbedded, bestTcp};
+}
+
 } // namespace
 
 void importGroup()
@@ -248,11 +264,15 @@ void importGroup()
     report(QStringLiteral("import rows per second"), kRecords / fast, 0);
     report(QStringLiteral("import row-by-row rows per second"), kRecords / slow, 0);
     report(QStringLiteral("import tcp ratio"), slow / fast, 2);
-    // The same work without the network: what the engine itself takes.
+    // The same work without the network: what the engine itself takes. The
+    // share compares the best of three of each, taken in turns, so that one
+    // run another program disturbs does not decide it.
     writeoff::ImportSummary local;
-    const double embedded = dosImport(templ, files, writeoff::Method::Batched, local, Edition::Municipal);
+    const auto [embedded, fastest] = bestInTurns(
+        [&] { return dosImport(templ, files, writeoff::Method::Batched, local, Edition::Municipal); },
+        [&] { return dosImport(templ, files, writeoff::Method::Batched, batched); }, fast);
     report(QStringLiteral("import embedded rows per second"), kRecords / embedded, 0);
-    report(QStringLiteral("import tcp fraction of embedded"), embedded / fast, 3);
+    report(QStringLiteral("import tcp fraction of embedded"), embedded / fastest, 3);
 
     writeoff::ImportSummary windowsBatched;
     writeoff::ImportSummary windowsSingle;
@@ -263,9 +283,11 @@ void importGroup()
     report(QStringLiteral("import windows rows per second"), kRecords / windowsFast, 0);
     report(QStringLiteral("import windows row-by-row rows per second"), kRecords / windowsSlow, 0);
     report(QStringLiteral("import windows tcp ratio"), windowsSlow / windowsFast, 2);
-    const double windowsEmbedded = windowsImport(templ, writeoff::Method::Batched, local, Edition::Municipal);
+    const auto [windowsEmbedded, windowsFastest] = bestInTurns(
+        [&] { return windowsImport(templ, writeoff::Method::Batched, local, Edition::Municipal); },
+        [&] { return windowsImport(templ, writeoff::Method::Batched, windowsBatched); }, windowsFast);
     report(QStringLiteral("import windows embedded rows per second"), kRecords / windowsEmbedded, 0);
-    report(QStringLiteral("import windows tcp fraction of embedded"), windowsEmbedded / windowsFast, 3);
+    report(QStringLiteral("import windows tcp fraction of embedded"), windowsEmbedded / windowsFastest, 3);
 }
 
 } // namespace talvera::bench

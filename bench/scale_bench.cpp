@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <unistd.h>
 
@@ -137,13 +138,17 @@ std::unique_ptr<DataModule> serverModule(const Scratch& scratch)
     return dm;
 }
 
-// The consultation's first screen, best of three.
-double bestFirstScreen(DataModule& dm, db::DatasetModel& model)
+// The consultation's first screen, the median of seven: a few milliseconds
+// each, which a single disturbed run on a shared machine would swamp. The
+// first, from a cold cache, is left out.
+double medianFirstScreen(DataModule& dm, db::DatasetModel& model)
 {
-    double best = firstScreenSeconds(dm, model);
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, firstScreenSeconds(dm, model));
-    return best;
+    (void)firstScreenSeconds(dm, model);
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i)
+        times.push_back(firstScreenSeconds(dm, model));
+    std::nth_element(times.begin(), times.begin() + 3, times.end());
+    return times[3];
 }
 
 // A 100,000-number distribution of a year the data does not hold yet, as the
@@ -242,7 +247,7 @@ void scaleGroup()
     {
         auto dm = serverModule(small);
         std::unique_ptr<db::DatasetModel> model(movementModel(*dm));
-        smallScreen = bestFirstScreen(*dm, *model);
+        smallScreen = medianFirstScreen(*dm, *model);
     }
     auto dm = serverModule(large);
     {
@@ -250,7 +255,7 @@ void scaleGroup()
         form.show();
         QApplication::processEvents();
         std::unique_ptr<db::DatasetModel> model(movementModel(*dm));
-        const double largeScreen = bestFirstScreen(*dm, *model);
+        const double largeScreen = medianFirstScreen(*dm, *model);
         report(QStringLiteral("scale first screen seconds"), largeScreen, 4);
         report(QStringLiteral("scale first screen at 1000000 seconds"), smallScreen, 4);
         report(QStringLiteral("scale first screen growth"), largeScreen / smallScreen, 2);

@@ -19,6 +19,10 @@ namespace {
 // Rows per EXECUTE BLOCK: the block's parameters must fit the engine's 64 KiB
 // message, and its text the 64 KiB statement limit, with room to spare.
 constexpr int kBatch = 128;
+// Rows per block of numbers. Over TCP every block is a round trip, so the
+// blocks are large: the engine takes a block of this size in every character
+// set (its text near 100 KB, its message up to 160 KB in UTF-8).
+constexpr int kNumberBatch = 512;
 // How often the one-row-at-a-time steps report progress.
 constexpr int kProgressStep = 500;
 
@@ -339,11 +343,11 @@ const QString kMunicipalityBlock = QStringLiteral(
 // with the position of its first row.
 template <class Text, class Bind, class Take>
 void inBatches(db::Query& q, qint64 count, int fixed, int perRow, const QString& phase, const Progress& progress,
-               Text text, Bind bindRow, Take take)
+               Text text, Bind bindRow, Take take, int batchRows = kBatch)
 {
     Batch batch(q);
-    for (qint64 start = 0; start < count; start += kBatch) {
-        const int rows = static_cast<int>(std::min<qint64>(kBatch, count - start));
+    for (qint64 start = 0; start < count; start += batchRows) {
+        const int rows = static_cast<int>(std::min<qint64>(batchRows, count - start));
         batch.use(text(rows));
         for (int i = 0; i < rows; ++i)
             bindRow(batch, fixed + perRow * i, start + i);
@@ -439,7 +443,8 @@ void numbersBatched(DataModule& dm, const std::vector<NumberRow>& rows, double y
                 if (outcome[row] == kDvRefused)
                     refuseDv(rows[row]);
             }
-        });
+        },
+        kNumberBatch);
     for (size_t i = 0; i < rows.size(); ++i) {
         char c = outcome[i];
         if (firstOf[i] >= 0) {

@@ -6,6 +6,7 @@
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
 #include "vorqfiles.h"
+#include "writeoff/codepage.h"
 #include "writeoff/vorqimport.h"
 
 #include <QDir>
@@ -120,6 +121,52 @@ TEST_P(ImportCharsetTest, DosImportIntoTheMainDatabase)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(summary.writtenOff, 1);
     checkWritten(271610000021, QStringLiteral("99887766000155"));
+}
+
+// A month of several full blocks of numbers, every name of the column's full
+// width: the blocks' size fits the engine's limits in each character set.
+TEST_P(ImportCharsetTest, AMonthOfSeveralFullBlocks)
+{
+    constexpr int kRecords = 600;
+    constexpr qint64 kFirst = 271620000000;
+    db::Query fill(dm->dbAih);
+    fill.setSql(QStringLiteral("execute block as declare i integer = 0; begin\n"
+                               "  while (i < %1) do begin\n"
+                               "    insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA)\n"
+                               "      values ('2700300', 2016, 1, '2700300', 'E', %2 + :i, 0, 'N');\n"
+                               "    i = i + 1;\n"
+                               "  end\n"
+                               "end")
+                    .arg(kRecords)
+                    .arg(kFirst));
+    fill.setParamCheck(false);
+    fill.execSql();
+    dm->dbAih.transaction().commit();
+
+    // 40 characters, accents among them: "JOSÉ DA CONCEIÇÃO" and digits.
+    auto name = [](int i) { return QStringLiteral("JOSÉ DA CONCEIÇÃO %1").arg(i).leftJustified(40, u'Ã'); };
+    std::vector<F110> records;
+    for (int i = 0; i < kRecords; ++i)
+        records.push_back({nAih(kFirst + i), "0316", "2700300", "2700300", encodeText(name(i), CodePage::Dos850),
+                           "99887766000155"});
+    const QString files = dir.file(QStringLiteral("dos"));
+    QDir().mkpath(files);
+    writeVorqFiles(files, records, {{"99887766000155", "HOSPITAL S\xC7O JOS\x90"}});
+    DosFiles opened;
+    ASSERT_EQ(openDosFiles(files, opened), "");
+    ImportSummary summary;
+    const db::WriteResult result = importDos(*dm, readDosMonth(opened, QStringLiteral("0316")), 2016, 4, summary);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(summary.writtenOff, kRecords);
+    EXPECT_EQ(one("select count(*) from TBBAIXA where NUMERO between ? and ?", {kFirst, kFirst + kRecords - 1})
+                  .toInt(),
+              kRecords);
+    EXPECT_EQ(one("select count(*) from TBMOVIM where NUMERO between ? and ? and USADA = 'S'",
+                  {kFirst, kFirst + kRecords - 1})
+                  .toInt(),
+              kRecords);
+    for (const int i : {0, 255, 256, kRecords - 1})
+        EXPECT_EQ(one("select NOMEPAC from TBBAIXA where NUMERO = ?", {kFirst + i}).toString(), name(i));
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, ImportCharsetTest,

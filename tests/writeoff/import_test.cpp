@@ -124,8 +124,8 @@ TEST_P(DosImportTest, BatchesLeaveWhatTheRowByRowStepsLeave)
     }
     // A month that spans several batches, with repeats across their borders.
     std::vector<F110> many;
-    for (int i = 0; i < 300; ++i) {
-        const qint64 numero = 271650000001 + (i * 7) % 60; // repeats, and numbers past the distributed ones
+    for (int i = 0; i < 1200; ++i) {
+        const qint64 numero = 271650000001 + (i * 7) % 701; // repeats, and numbers past the distributed ones
         many.push_back({nAih(numero), "0516", i % 3 ? "2701407" : "2706307", "2700300",
                         QByteArray("PACIENTE ") + QByteArray::number(i), "12345678000199"});
     }
@@ -133,7 +133,7 @@ TEST_P(DosImportTest, BatchesLeaveWhatTheRowByRowStepsLeave)
     const ImportSummary batched = import(*dm, big, Method::Batched, 6);
     const ImportSummary single = import(*rowByRow, big, Method::RowByRow, 6);
     EXPECT_EQ(batched.text(), single.text());
-    EXPECT_EQ(batched.rowsRead, 300);
+    EXPECT_EQ(batched.rowsRead, 1200);
     EXPECT_EQ(writtenTables(), writtenTables(rowByRow->dbAih));
 }
 
