@@ -1,6 +1,7 @@
 #include "bench/benchutil.h"
 
 #include "core/firebird.h"
+#include "core/numbers.h"
 #include "schema/schema.h"
 
 #include <QFile>
@@ -34,6 +35,16 @@ void addFourMunicipalities(db::Query& query)
         "select '2701407', 'Campo Alegre' from rdb$database union all "
         "select '2706307', 'Palmeira dos Índios' from rdb$database"));
     query.execSql();
+}
+
+void addForecastBlock(db::Database& database, const QString& municipality, qint64 first, qint64 last)
+{
+    db::Query q(database);
+    q.setStatement(QStringLiteral("insert into TBANUAL (ANO, MUNORIG, INICIAL, DVINIC, FINAL, DVFINA) "
+                                  "values (2016, :m, :f, :df, :l, :dl)"),
+                   {municipality, first, numbers::checkDigit(first), last, numbers::checkDigit(last)});
+    q.execSql();
+    database.transaction().commit();
 }
 
 double seconds(const std::function<void()>& f)

@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace talvera::db {
+class Database;
 class Query;
 }
 
@@ -25,6 +26,9 @@ void addMunicipality(const QString& path);
 // Adds the four municipalities the generated rows of the larger benchmarks
 // refer to, on the query's connection.
 void addFourMunicipalities(db::Query& query);
+// Records the year's forecast block a distribution of [first, last] to the
+// municipality must lie in, and commits it: the distribution checks it.
+void addForecastBlock(db::Database& database, const QString& municipality, qint64 first, qint64 last);
 // Seconds for `rows` single-row movement inserts through the bare Firebird API,
 // embedded, in one transaction.
 double bareInserts(const QString& path, int rows);

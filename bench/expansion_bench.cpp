@@ -30,6 +30,7 @@ double expansion(DataModule& dm)
     const ranges::Distribution d{QStringLiteral("2700300"), 2016, 1, QStringLiteral("2700300"), kFirst,
                                  numbers::checkDigit(kFirst), kFirst + kNumbers - 1,
                                  numbers::checkDigit(kFirst + kNumbers - 1), QStringLiteral("E")};
+    addForecastBlock(dm.dbAih, d.reference, d.first, d.last);
     db::WriteResult result;
     const double elapsed = seconds([&] { result = ranges::saveDistribution(dm, d); });
     if (!result)

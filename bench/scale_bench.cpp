@@ -174,6 +174,7 @@ void expansion(DataModule& dm, double& form, double& limit)
         const ranges::Distribution d{QStringLiteral("2710000"), 2016, 1, QStringLiteral("2710000"), first,
                                      numbers::checkDigit(first), first + kNumbers - 1,
                                      numbers::checkDigit(first + kNumbers - 1), QStringLiteral("E")};
+        addForecastBlock(dm.dbAih, d.reference, d.first, d.last);
         db::WriteResult result;
         const double saved = seconds([&] { result = ranges::saveDistribution(dm, d); });
         if (!result)
