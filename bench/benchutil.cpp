@@ -37,6 +37,14 @@ void addFourMunicipalities(db::Query& query)
     query.execSql();
 }
 
+void execute(db::Database& database, const QString& sql)
+{
+    db::Query q(database);
+    q.setSql(sql);
+    q.setParamCheck(false);
+    q.execSql();
+}
+
 void addForecastBlock(db::Database& database, const QString& municipality, qint64 first, qint64 last)
 {
     db::Query q(database);

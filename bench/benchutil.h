@@ -18,6 +18,10 @@ namespace talvera::bench {
 void report(const QString& name, double value, int decimals = 2);
 void report(const QString& name, const QString& value);
 
+// Executes a statement as it stands: the ":variables" of an EXECUTE BLOCK are
+// its own, not parameters.
+void execute(db::Database& database, const QString& sql);
+
 // Wall-clock seconds taken by f.
 double seconds(const std::function<void()>& f);
 

@@ -29,26 +29,18 @@ constexpr int kHospitals = 500;
 constexpr qint64 kFirst = 271610000000;
 const char* const kMunicipalities[] = {"2700300", "2704302", "2701407", "2706307", "2799999"}; // the last not in MUN
 
-void run(db::Database& database, const QString& sql)
-{
-    db::Query q(database);
-    q.setSql(sql);
-    q.setParamCheck(false);
-    q.execSql();
-}
-
 // The main database: four municipalities, the movement rows, earlier write-offs
 // and half of the file's hospitals, generated inside the engine.
 void fillMain(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
         "insert into MUN (CODMUN, NOME) select '2700300', 'Arapiraca' from rdb$database union all "
         "select '2704302', 'Maceió' from rdb$database union all "
         "select '2701407', 'Campo Alegre' from rdb$database union all "
         "select '2706307', 'Palmeira dos Índios' from rdb$database"));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
         "execute block as\n"
         "declare i bigint = 0;\n"
         "declare n bigint;\n"
@@ -125,7 +117,7 @@ void fillVorq(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    run(database, QStringLiteral("insert into TABMUN (CODMUN, NOME) values ('2700300', 'Arapiraca')"));
+    execute(database, QStringLiteral("insert into TABMUN (CODMUN, NOME) values ('2700300', 'Arapiraca')"));
     db::Query q(database);
     q.setSql(QStringLiteral("insert into LAUDO (FOLHA, SEQUENCIA, MESCOMP, ANOCOMP, CNES, NUMAIH, DVAIH, MESLIBE, "
                             "ANOLIBE, PACIENTE, MUNORIG, MUNINTERN) values (:f, :s, 3, 2016, :cnes, :n, :dv, 4, "
@@ -146,7 +138,7 @@ void addProviders(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
         "execute block as declare i integer = 0; begin\n"
         "  while (i < 50) do begin\n"
         "    insert into PRESTADOR (UNIDADE_ID, CNES, NOME_FANTA, CNPJ) values (:i, :i, 'PRESTADOR ' || :i,\n"

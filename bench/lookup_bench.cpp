@@ -35,32 +35,24 @@ constexpr int kProcedures = 5000;
 constexpr int kLaudos = 100000;
 constexpr qint64 kFirstNumber = 271610000000;
 
-void run(db::Database& database, const QString& sql)
-{
-    db::Query q(database);
-    q.setSql(sql);
-    q.setParamCheck(false); // the blocks' ":variables" are their own
-    q.execSql();
-}
-
 // Reference tables of the national size, in upper case as they come, and one
 // movement row per number for the laudos and the new ones.
 void generateMain(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    run(database, QStringLiteral("insert into MUN (CODMUN, NOME, MUNSEMDV) values ('2700300', 'Arapiraca', '270030')"));
+    execute(database, QStringLiteral("insert into MUN (CODMUN, NOME, MUNSEMDV) values ('2700300', 'Arapiraca', '270030')"));
     for (const char* sql :
          {"insert into CARATER values ('01', 'ELETIVO')", "insert into CARATER values ('02', 'URGENCIA')",
           "insert into ESPECIALIDADE values (1, 'CIRURGICA')", "insert into ESPECIALIDADE values (2, 'OBSTETRICIA')"})
-        run(database, QString::fromLatin1(sql));
-    run(database, QStringLiteral(
+        execute(database, QString::fromLatin1(sql));
+    execute(database, QStringLiteral(
                       "execute block as declare i integer = 0; begin\n"
                       "  while (i < 50) do begin\n"
                       "    insert into PRESTADOR (UNIDADE_ID, CNES, NOME_FANTA, CNPJ, CODMUNGEST) values (\n"
                       "      'U' || :i, lpad(2000000 + :i, 7, '0'), 'HOSPITAL ' || :i, lpad(:i, 14, '0'), '270030');\n"
                       "    i = i + 1; end end"));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
                       "execute block as declare i integer = 0; begin\n"
                       "  while (i < %1) do begin\n"
                       "    insert into PROCEDIMENTO (CODPROC, NOME, VLR_SH, VLR_SP) values (\n"
@@ -72,7 +64,7 @@ void generateMain(const QString& path)
                       "      100 + mod(:i, 900), 50 + mod(:i, 300));\n"
                       "    i = i + 1; end end")
                       .arg(kProcedures));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
                       "execute block as declare i integer = 0; begin\n"
                       "  while (i < %1) do begin\n"
                       "    insert into PROFISSIONAL (CPF_PROF, NOME_PROF) values (\n"
@@ -84,7 +76,7 @@ void generateMain(const QString& path)
                       "      decode(mod(:i / 56, 5), 0, 'BARBOSA', 1, 'MELO', 2, 'TENORIO', 3, 'BRANDAO', 'COSTA'));\n"
                       "    i = i + 1; end end")
                       .arg(kProfessionals));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
                       "execute block as declare i integer = 0; declare n bigint; begin\n"
                       "  while (i < %1) do begin\n"
                       "    n = %2 + i;\n"
@@ -102,9 +94,9 @@ void generateVorq(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    run(database, QStringLiteral("insert into PARAME (MES, ANO) values (3, 2016)"));
-    run(database, QStringLiteral("insert into TABMUN (CODMUN, NOME) values ('2700300', 'Arapiraca')"));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral("insert into PARAME (MES, ANO) values (3, 2016)"));
+    execute(database, QStringLiteral("insert into TABMUN (CODMUN, NOME) values ('2700300', 'Arapiraca')"));
+    execute(database, QStringLiteral(
                       "execute block as declare i integer = 0; declare sheet integer; declare n bigint; begin\n"
                       "  while (i < %1) do begin\n"
                       "    sheet = i / 20; n = %2 + i;\n"

@@ -59,14 +59,6 @@ const QString kReference = QStringLiteral("2700300");
 enum OpType { kDistribute, kConsult, kImport, kReport, kDelete, kOpTypes };
 const char* const kOpNames[] = {"distribute", "consult", "import", "report", "delete"};
 
-void run(db::Database& database, const QString& sql)
-{
-    db::Query q(database);
-    q.setSql(sql);
-    q.setParamCheck(false);
-    q.execSql();
-}
-
 // The movement rows, the forecast block of the distributions and a provider,
 // generated inside the engine.
 void fillMain(const QString& path)
@@ -75,7 +67,7 @@ void fillMain(const QString& path)
     database.setDatabaseName(path);
     db::Query q(database);
     addFourMunicipalities(q);
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
         "execute block as\n"
         "declare i bigint = 0;\n"
         "declare n bigint;\n"
@@ -90,7 +82,7 @@ void fillMain(const QString& path)
         "end")
                        .arg(kMovements)
                        .arg(kImportFirst));
-    run(database, QStringLiteral(
+    execute(database, QStringLiteral(
         "execute block as\n"
         "declare i bigint = 0;\n"
         "declare n bigint;\n"
@@ -107,13 +99,13 @@ void fillMain(const QString& path)
         "end")
                       .arg(kReportRows)
                       .arg(kReportFirst));
-    run(database, QStringLiteral("insert into TBANUAL (ANO, MUNORIG, INICIAL, DVINIC, FINAL, DVFINA) values "
+    execute(database, QStringLiteral("insert into TBANUAL (ANO, MUNORIG, INICIAL, DVINIC, FINAL, DVFINA) values "
                                  "(2016, '2700300', %1, %2, %3, %4)")
                       .arg(kForecastFirst)
                       .arg(numbers::checkDigit(kForecastFirst))
                       .arg(kForecastLast)
                       .arg(numbers::checkDigit(kForecastLast)));
-    run(database, QStringLiteral("insert into PRESTADOR (UNIDADE_ID, CNES, NOME_FANTA, CNPJ) values "
+    execute(database, QStringLiteral("insert into PRESTADOR (UNIDADE_ID, CNES, NOME_FANTA, CNPJ) values "
                                  "(1, '2005417', 'HOSPITAL REGIONAL', '12345678000199')"));
     database.transaction().commit();
     database.close();

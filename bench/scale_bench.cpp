@@ -36,12 +36,10 @@ constexpr qint64 kNumbers = 100000;
 constexpr int kRecords = 100000;
 constexpr int kFirstYear = 2011;
 
+// Each step committed before the next: an index is switched only once committed.
 void run(db::Database& database, const QString& sql)
 {
-    db::Query q(database);
-    q.setSql(sql);
-    q.setParamCheck(false);
-    q.execSql();
+    execute(database, sql);
     database.transaction().commit();
 }
 
