@@ -30,6 +30,9 @@ void addMunicipality(const QString& path);
 // Adds the four municipalities the generated rows of the larger benchmarks
 // refer to, on the query's connection.
 void addFourMunicipalities(db::Query& query);
+// Movement rows [first, first + count) distributed in 2016 by 2700300 to the
+// four municipalities, spread over the months, none used; made inside the engine.
+void addMovementRows(db::Database& database, qint64 count, qint64 first);
 // Records the year's forecast block a distribution of [first, last] to the
 // municipality must lie in, and commits it: the distribution checks it.
 void addForecastBlock(db::Database& database, const QString& municipality, qint64 first, qint64 last);

@@ -35,24 +35,16 @@ void fillMain(const QString& path)
 {
     db::Database database;
     database.setDatabaseName(path);
-    execute(database, QStringLiteral(
-        "insert into MUN (CODMUN, NOME) select '2700300', 'Arapiraca' from rdb$database union all "
-        "select '2704302', 'Maceió' from rdb$database union all "
-        "select '2701407', 'Campo Alegre' from rdb$database union all "
-        "select '2706307', 'Palmeira dos Índios' from rdb$database"));
+    {
+        db::Query q(database);
+        addFourMunicipalities(q);
+    }
+    addMovementRows(database, kMovements, kFirst);
     execute(database, QStringLiteral(
         "execute block as\n"
         "declare i bigint = 0;\n"
         "declare n bigint;\n"
         "begin\n"
-        "  while (i < %1) do begin\n"
-        "    n = %2 + i;\n"
-        "    insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA) values (\n"
-        "      '2700300', 2016, 1 + mod(:i / 4000, 12), decode(mod(:i / 700, 4), 0, '2700300', 1, '2704302',\n"
-        "      2, '2701407', '2706307'), 'E', :n, iif(mod(:n, 11) = 10, 0, mod(:n, 11)), 'N');\n"
-        "    i = i + 1;\n"
-        "  end\n"
-        "  i = 0;\n"
         "  while (i < %3) do begin\n"
         "    n = %2 + 7 * i;\n"
         "    update TBMOVIM set USADA = 'S' where NUMERO = :n;\n"
@@ -67,7 +59,6 @@ void fillMain(const QString& path)
         "    i = i + 1;\n"
         "  end\n"
         "end")
-                       .arg(kMovements)
                        .arg(kFirst)
                        .arg(kWrittenOff)
                        .arg(kHospitals / 2));

@@ -67,21 +67,7 @@ void fillMain(const QString& path)
     database.setDatabaseName(path);
     db::Query q(database);
     addFourMunicipalities(q);
-    execute(database, QStringLiteral(
-        "execute block as\n"
-        "declare i bigint = 0;\n"
-        "declare n bigint;\n"
-        "begin\n"
-        "  while (i < %1) do begin\n"
-        "    n = %2 + i;\n"
-        "    insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA) values (\n"
-        "      '2700300', 2016, 1 + mod(:i / 4000, 12), decode(mod(:i / 700, 4), 0, '2700300', 1, '2704302',\n"
-        "      2, '2701407', '2706307'), 'E', :n, iif(mod(:n, 11) = 10, 0, mod(:n, 11)), 'N');\n"
-        "    i = i + 1;\n"
-        "  end\n"
-        "end")
-                       .arg(kMovements)
-                       .arg(kImportFirst));
+    addMovementRows(database, kMovements, kImportFirst);
     execute(database, QStringLiteral(
         "execute block as\n"
         "declare i bigint = 0;\n"

@@ -223,6 +223,45 @@ Transaction::~Transaction()
     }
 }
 
+namespace {
+
+// Every transaction reads committed data; a writing one waits a bounded time
+// for rows another transaction holds.
+ITransaction* startReadCommitted(ThrowStatusWrapper& st, IAttachment* attachment, bool readOnly)
+{
+    IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(&st, isc_tpb_read_committed);
+    tpb->insertTag(&st, isc_tpb_rec_version);
+    if (readOnly) {
+        tpb->insertTag(&st, isc_tpb_read);
+    } else {
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, Transaction::kLockTimeoutSeconds);
+    }
+    ITransaction* started = nullptr;
+    try {
+        started = attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    } catch (...) {
+        tpb->dispose();
+        throw;
+    }
+    tpb->dispose();
+    return started;
+}
+
+// Detaches, or at least lets go of, an attachment whose work is abandoned.
+void detachQuietly(IAttachment* attachment)
+{
+    CheckStatusWrapper status(master()->getStatus());
+    attachment->detach(&status);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        attachment->release();
+    status.dispose();
+}
+
+} // namespace
+
 void Transaction::start()
 {
     if (handle_)
@@ -230,25 +269,7 @@ void Transaction::start()
     if (!db_.connected())
         db_.open();
     handle_ = call(QStringLiteral("Erro ao iniciar a transação"), [&](ThrowStatusWrapper& st) {
-        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&st, isc_tpb_read_committed);
-        tpb->insertTag(&st, isc_tpb_rec_version);
-        if (readOnly_) {
-            tpb->insertTag(&st, isc_tpb_read);
-        } else {
-            tpb->insertTag(&st, isc_tpb_write);
-            tpb->insertTag(&st, isc_tpb_wait);
-            tpb->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
-        }
-        ITransaction* started = nullptr;
-        try {
-            started = db_.attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
-        return started;
+        return startReadCommitted(st, db_.attachment(), readOnly_);
     });
     starter_ = nullptr;
 }
@@ -374,23 +395,13 @@ void Database::open()
         // the engine passes through untouched: the connection then speaks
         // Windows-1252, so they are read and written as what they are.
         if (charset_ == QLatin1String("NONE")) {
-            IAttachment* first = std::exchange(attachment_, nullptr);
-            CheckStatusWrapper status(master()->getStatus());
-            first->detach(&status);
-            if (status.getState() & IStatus::STATE_ERRORS)
-                first->release();
-            status.dispose();
+            detachQuietly(std::exchange(attachment_, nullptr));
             attachment_ = attachWith("WIN1252");
             windows1252_ = true;
         }
     } catch (...) {
-        if (IAttachment* att = std::exchange(attachment_, nullptr)) {
-            CheckStatusWrapper status(master()->getStatus());
-            att->detach(&status);
-            if (status.getState() & IStatus::STATE_ERRORS)
-                att->release();
-            status.dispose();
-        }
+        if (IAttachment* att = std::exchange(attachment_, nullptr))
+            detachQuietly(att);
         windows1252_ = false;
         throw;
     }
@@ -438,18 +449,7 @@ IAttachment* Database::attachWith(const char* characterSet)
 QString Database::readCharset()
 {
     return call(connectionLabel(name_), [&](ThrowStatusWrapper& st) {
-        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&st, isc_tpb_read);
-        tpb->insertTag(&st, isc_tpb_read_committed);
-        tpb->insertTag(&st, isc_tpb_rec_version);
-        ITransaction* tr = nullptr;
-        try {
-            tr = attachment_->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
+        ITransaction* tr = startReadCommitted(st, attachment_, true);
         QString result;
         try {
             IMetadataBuilder* b = master()->getMetadataBuilder(&st, 1);
