@@ -19,8 +19,8 @@ namespace {
 constexpr qint64 kRows = 1000000;
 constexpr int kScreenRows = 40;
 
-// Movement rows spread over two years, twelve months and four municipalities,
-// generated inside the engine in one statement.
+// Movement rows spread over two years, twelve months and four municipalities
+// in distributions of a thousand numbers, generated inside the engine.
 void generate(const QString& path)
 {
     db::Database database;
@@ -37,8 +37,8 @@ void generate(const QString& path)
         "    insert into TBMOVIM (MUNREF, ANOCOMP, MESCOMP, MUNORIG, TIPO, NUMERO, DV, USADA) values (\n"
         "      decode(mod(:i / 1000, 4), 0, '2700300', 1, '2704302', 2, '2701407', '2706307'),\n"
         "      2015 + mod(:i / 50000, 2), 1 + mod(:i / 4000, 12),\n"
-        "      decode(mod(:i / 700, 4), 0, '2700300', 1, '2704302', 2, '2701407', '2706307'),\n"
-        "      iif(mod(:i, 3) = 0, 'U', 'E'), :n, iif(mod(:n, 11) = 10, 0, mod(:n, 11)),\n"
+        "      decode(mod(:i / 1000 + 1, 4), 0, '2700300', 1, '2704302', 2, '2701407', '2706307'),\n"
+        "      iif(mod(:i / 1000, 3) = 0, 'U', 'E'), :n, iif(mod(:n, 11) = 10, 0, mod(:n, 11)),\n"
         "      iif(mod(:i, 5) = 0, 'S', 'N'));\n"
         "    i = i + 1;\n"
         "  end\n"
@@ -46,6 +46,12 @@ void generate(const QString& path)
                  .arg(kRows));
     q.setParamCheck(false);
     q.execSql();
+    // The distributions the rows came from: one of each thousand numbers.
+    execute(database, QStringLiteral(
+        "insert into TBDISTR (MUNREF, ANOCOMP, MESCOMP, MUNORIG, INICIAL, DVINIC, FINAL, DVFINA, TIPO) "
+        "select MUNREF, ANOCOMP, MESCOMP, MUNORIG, NUMERO, DV, NUMERO + 999, "
+        "iif(mod(NUMERO + 999, 11) = 10, 0, mod(NUMERO + 999, 11)), TIPO from TBMOVIM "
+        "where mod(NUMERO - 271610000000, 1000) = 0"));
     database.transaction().commit();
     database.close();
 }
@@ -138,6 +144,7 @@ void consultationGroup()
     const SearchTimes times = searchTimes(dm, form, model);
     report(QStringLiteral("consultation three count statements seconds"), times.threeCounts, 3);
     report(QStringLiteral("consultation search ratio"), times.ratio(), 2);
+    report(QStringLiteral("consultation search connections"), ranges::movementCounts(dm, {}).connections, 0);
 
     resetPeakMemory();
     const double firstScreen = seconds([&] {

@@ -51,8 +51,9 @@ constexpr int kReportRows = 10000;
 constexpr qint64 kForecastFirst = 271620000001; // the forecast block the distributions draw from
 constexpr qint64 kForecastLast = 271620999999;
 constexpr int kRangeSize = 500;
-constexpr int kAloneSeconds = 25;
-constexpr int kTogetherSeconds = 45;
+// Long enough for a p95 that one disturbed operation does not decide.
+constexpr int kAloneSeconds = 40;
+constexpr int kTogetherSeconds = 60;
 const char* const kMunicipalities[] = {"2700300", "2704302", "2701407", "2706307"};
 const QString kReference = QStringLiteral("2700300");
 
@@ -182,12 +183,8 @@ struct Operator {
         filter.municipality = QString::fromLatin1(kMunicipalities[iteration % 4]);
         filter.year = 2016;
         filter.month = 1 + iteration % 12;
-        const ranges::MovementStatements s = ranges::movementConsultation(filter);
-        openStatement(dm.dataset(QStringLiteral("quMovim")), s.listing);
-        openStatement(dm.dataset(QStringLiteral("quConta")), s.total);
-        openStatement(dm.dataset(QStringLiteral("quUsada")), s.used);
-        openStatement(dm.dataset(QStringLiteral("quNusada")), s.unused);
-        return dm.dataset(QStringLiteral("quConta")).value(QStringLiteral("QUANT")).toLongLong() >= 0;
+        openStatement(dm.dataset(QStringLiteral("quMovim")), ranges::movementConsultation(filter).listing);
+        return ranges::movementCounts(dm, filter).total >= 0;
     }
 
     bool import(QString& shown)

@@ -134,6 +134,7 @@ void DataModule::closeAll(bool commit)
     etiqNames_.reset();
     // Every connection is closed, whatever happens to the others; each failure is reported.
     QStringList failures;
+    beside_.reset(); // it only ever reads
     for (db::Database* d : {&dbImport, &dbAih, &dbVorqwin, &dbMun}) {
         try {
             if (commit)
@@ -181,6 +182,21 @@ void DataModule::beforeConnect()
     const bool hasRow = tabelamun.isOpen() && !tabelamun.eof();
     settings.pref = hasRow ? tabelamun.asString(QStringLiteral("NOME")) : QString();
     settings.edPref = hasRow ? tabelamun.asString(QStringLiteral("CODMUN")) : QString();
+}
+
+db::Database& DataModule::dbAihBeside()
+{
+    dbAih.open();
+    if (beside_ && (beside_->databaseName() != dbAih.databaseName() || beside_->params() != dbAih.params()))
+        beside_.reset();
+    if (!beside_) {
+        auto beside = std::make_unique<db::Database>(QStringLiteral("dbAihBeside"));
+        beside->setDatabaseName(dbAih.databaseName());
+        beside->setParams(dbAih.params());
+        beside->open();
+        beside_ = std::move(beside);
+    }
+    return *beside_;
 }
 
 void DataModule::switchMainDatabase(bool archive)

@@ -28,6 +28,11 @@ public:
     db::Database dbMun;     // parameter database
     db::Database dbVorqwin; // Vorq's database
     db::Database dbImport;  // a Vorq database chosen for an import
+    // A second connection to the database dbAih has open, for a long read
+    // that runs beside it on another thread. Opened on first use, and again
+    // when dbAih has moved to another database.
+    db::Database& dbAihBeside();
+
     db::Transaction& trAih() { return dbAih.transaction(); }
     db::Transaction& trMun() { return dbMun.transaction(); }
     db::Transaction& trVorqwin() { return dbVorqwin.transaction(); }
@@ -72,6 +77,7 @@ private:
     std::map<QString, std::unique_ptr<db::Dataset>> datasets_;
     std::vector<db::Dataset*> order_;
     std::unique_ptr<db::Query> etiqNames_; // municipalities of a label's number
+    std::unique_ptr<db::Database> beside_;
 };
 
 } // namespace talvera

@@ -131,19 +131,13 @@ void TfmCmovim::btPesqClick()
         filter.year = static_cast<int>(edAno->value());
     if (chMes->isChecked())
         filter.month = static_cast<int>(edMes->value());
-    const MovementStatements s = movementConsultation(filter);
     db::Dataset& movim = dm_.dataset(QStringLiteral("quMovim"));
-    openStatement(movim, s.listing);
+    openStatement(movim, movementConsultation(filter).listing);
     // The three counts come from one pass over the rows, not three.
-    db::Query& counts = dm_.quConsulta;
-    openStatement(counts, s.counts);
-    const qint64 total = counts.value(0).toLongLong();
-    const qint64 used = counts.value(1).toLongLong();
-    const qint64 unused = counts.value(2).toLongLong();
-    counts.close();
-    lbQuant->setText(QString::number(total) + QStringLiteral(" Documentos totais"));
-    lbUsada->setText(QString::number(used) + QStringLiteral(" Documentos usados"));
-    lbNusada->setText(QString::number(unused) + QStringLiteral(" Documentos a usar"));
+    const MovementCounts counts = movementCounts(dm_, filter);
+    lbQuant->setText(QString::number(counts.total) + QStringLiteral(" Documentos totais"));
+    lbUsada->setText(QString::number(counts.used) + QStringLiteral(" Documentos usados"));
+    lbNusada->setText(QString::number(counts.unused) + QStringLiteral(" Documentos a usar"));
 }
 
 } // namespace talvera::ranges

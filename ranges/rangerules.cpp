@@ -3,6 +3,9 @@
 #include "core/datamodule.h"
 #include "core/numbers.h"
 
+#include <algorithm>
+#include <future>
+
 namespace talvera::ranges {
 
 // The movement rows of [f, l], generated inside the server: the same values,
@@ -181,11 +184,13 @@ Statement distributionListing(const DistributionFilter& f)
     return s;
 }
 
-MovementStatements movementConsultation(const MovementFilter& f)
+namespace {
+
+// The consultation's filter; TBDISTR has the same columns but for the number.
+QString movementFilter(const MovementFilter& f, QVariantList& params, bool withNumber = true)
 {
     QString filter;
-    QVariantList params;
-    if (f.number) {
+    if (f.number && withNumber) {
         filter += QStringLiteral("and numero = :p1 ");
         params << *f.number;
     }
@@ -201,6 +206,15 @@ MovementStatements movementConsultation(const MovementFilter& f)
         filter += QStringLiteral("and mescomp = :p4 ");
         params << *f.month;
     }
+    return filter;
+}
+
+} // namespace
+
+MovementStatements movementConsultation(const MovementFilter& f)
+{
+    QVariantList params;
+    const QString filter = movementFilter(f, params);
     const QString order = f.byOrigin ? QStringLiteral("order by ANOCOMP, MESCOMP, MUNORIG, NUMERO")
                                      : QStringLiteral("order by ANOCOMP, MESCOMP, MUNREF, NUMERO");
     return {{QStringLiteral("select * from TBMOVIM where anocomp > 2005 ") + filter + order, params},
@@ -209,10 +223,100 @@ MovementStatements movementConsultation(const MovementFilter& f)
              params},
             {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'N' ") + filter,
              params},
-            {QStringLiteral("select count (*) quant, count (case usada when 'S' then 1 end) usada, "
-                            "count (case usada when 'N' then 1 end) nusada from TBMOVIM where anocomp > 2005 ") +
+            {QStringLiteral("select count (*) quant, "
+                            "sum (case usada when 'N' then 4294967296 when 'S' then 1 end) marks "
+                            "from TBMOVIM where anocomp > 2005 ") +
                  filter,
              params}};
+}
+
+namespace {
+
+// The number that halves the filter's distributed numbers, when they are at
+// least `splitFrom`. Only the balance of the two halves depends on it: rows
+// below and from it are counted whatever TBDISTR says.
+std::optional<qint64> countSplit(db::Query& q, const MovementFilter& f, qint64 splitFrom)
+{
+    QVariantList params;
+    const QString filter = movementFilter(f, params, false);
+    q.setStatement(QStringLiteral("select first 1 inicial, final, upto, whole from (\n"
+                                  "  select inicial, final,\n"
+                                  "    sum(final - inicial + 1) over (order by inicial, final) upto,\n"
+                                  "    sum(final - inicial + 1) over () whole\n"
+                                  "  from tbdistr where anocomp > 2005 and final >= inicial ") +
+                       filter + QStringLiteral(") where upto * 2 >= whole order by upto"),
+                   params);
+    q.open();
+    std::optional<qint64> split;
+    if (!q.eof() && q.value(3).toLongLong() >= splitFrom) {
+        const qint64 first = q.value(0).toLongLong();
+        const qint64 last = q.value(1).toLongLong();
+        const qint64 before = q.value(2).toLongLong() - (last - first + 1);
+        split = std::clamp(first + q.value(3).toLongLong() / 2 - before, first, last);
+    }
+    q.close();
+    return split;
+}
+
+// The counts statement sums 1 for each used row and 2^32 for each one to use:
+// one expression a row instead of two, and a table never holds 2^32 rows.
+constexpr qint64 kUnusedMark = 4294967296;
+
+MovementCounts countsOf(db::Query& q, const Statement& counts)
+{
+    openStatement(q, counts);
+    MovementCounts c;
+    c.total = q.value(0).toLongLong();
+    const qint64 marks = q.value(1).toLongLong();
+    c.used = marks % kUnusedMark;
+    c.unused = marks / kUnusedMark;
+    q.close();
+    return c;
+}
+
+// The counts statement limited to the numbers below `split` or from it.
+Statement countsPart(const Statement& counts, qint64 split, bool below)
+{
+    Statement part = counts;
+    part.sql += below ? QStringLiteral("and numero < :p5 ") : QStringLiteral("and numero >= :p5 ");
+    part.params << split;
+    return part;
+}
+
+} // namespace
+
+MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 splitFrom)
+{
+    const Statement counts = movementConsultation(f).counts;
+    const std::optional<qint64> split = f.number ? std::nullopt : countSplit(dm.quConsulta, f, splitFrom);
+    db::Database* beside = nullptr;
+    if (split) {
+        try {
+            beside = &dm.dbAihBeside();
+        } catch (const db::DatabaseError&) {
+            // Without a second connection the one pass still gives the counts.
+        }
+    }
+    if (!beside)
+        return countsOf(dm.quConsulta, counts);
+    // The numbers from the split on the second connection, on a thread of its
+    // own, while this one counts those below it.
+    auto upper = std::async(std::launch::async, [beside, part = countsPart(counts, *split, false)] {
+        db::Query q(*beside);
+        q.useReadTransaction();
+        const MovementCounts c = countsOf(q, part);
+        beside->readTransaction().commit();
+        return c;
+    });
+    MovementCounts lower;
+    try {
+        lower = countsOf(dm.quConsulta, countsPart(counts, *split, true));
+    } catch (...) {
+        upper.wait();
+        throw;
+    }
+    const MovementCounts high = upper.get();
+    return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, 2};
 }
 
 bool forecastOverlaps(DataModule& dm, qint64 first, qint64 last)

@@ -68,12 +68,26 @@ struct MovementStatements {
     Statement total;
     Statement used;
     Statement unused;
-    // The three counts of the same rows in one pass: QUANT (every row), USADA
-    // (used, 'S') and NUSADA (to use, 'N'); a row holding anything else counts
-    // only in the total.
+    // The three counts of the same rows in one pass: QUANT (every row) and
+    // MARKS, 1 for each used row ('S') plus 2^32 for each one to use ('N'); a
+    // row holding anything else counts only in the total. movementCounts
+    // reads it.
     Statement counts;
 };
 MovementStatements movementConsultation(const MovementFilter& filter);
+
+// The consultation's three counts, as the counts statement gives them.
+struct MovementCounts {
+    qint64 total = 0;
+    qint64 used = 0;
+    qint64 unused = 0;
+    int connections = 1; // how many connections shared the pass
+};
+// The distributed numbers (as TBDISTR records them for the filter) from which
+// the pass is split by number between the main connection and a second one,
+// both counting at once; below it a second thread would cost more than it saves.
+constexpr qint64 kCountSplitFrom = 200000;
+MovementCounts movementCounts(DataModule& dm, const MovementFilter& filter, qint64 splitFrom = kCountSplitFrom);
 
 // --- database work --------------------------------------------------------
 

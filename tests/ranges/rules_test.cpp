@@ -109,8 +109,8 @@ TEST(MovementConsultation, FourStatementsShareTheFilter)
     EXPECT_EQ(s.total.sql, "select count (*) quant from TBMOVIM where anocomp > 2005 " + filter);
     EXPECT_EQ(s.used.sql, "select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'S' " + filter);
     EXPECT_EQ(s.unused.sql, "select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'N' " + filter);
-    EXPECT_EQ(s.counts.sql, "select count (*) quant, count (case usada when 'S' then 1 end) usada, "
-                            "count (case usada when 'N' then 1 end) nusada from TBMOVIM where anocomp > 2005 " +
+    EXPECT_EQ(s.counts.sql, "select count (*) quant, sum (case usada when 'N' then 4294967296 when 'S' then 1 end) "
+                            "marks from TBMOVIM where anocomp > 2005 " +
                                 filter);
     const QVariantList params{271610000001LL, "2700300", 2};
     for (const Statement* st : {&s.listing, &s.total, &s.used, &s.unused, &s.counts})
