@@ -28,6 +28,6 @@ struct SearchTimes {
     double threeCounts = 0;
     double ratio() const { return threeCounts / form; }
 };
-SearchTimes searchTimes(DataModule& dm, ranges::TfmCmovim& form, db::DatasetModel& model, int rounds = 2);
+SearchTimes searchTimes(DataModule& dm, ranges::TfmCmovim& form, db::DatasetModel& model, int rounds = 4);
 
 } // namespace talvera::bench
