@@ -193,10 +193,15 @@ db::Database& DataModule::dbAihBeside()
         auto beside = std::make_unique<db::Database>(QStringLiteral("dbAihBeside"));
         beside->setDatabaseName(dbAih.databaseName());
         beside->setParams(dbAih.params());
-        beside->open();
         beside_ = std::move(beside);
     }
+    beside_->open();
     return *beside_;
+}
+
+void DataModule::closeAihBeside()
+{
+    beside_.reset();
 }
 
 void DataModule::switchMainDatabase(bool archive)

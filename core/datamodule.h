@@ -32,6 +32,7 @@ public:
     // that runs beside it on another thread. Opened on first use, and again
     // when dbAih has moved to another database.
     db::Database& dbAihBeside();
+    void closeAihBeside();
 
     db::Transaction& trAih() { return dbAih.transaction(); }
     db::Transaction& trMun() { return dbMun.transaction(); }

@@ -315,7 +315,15 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         upper.wait();
         throw;
     }
-    const MovementCounts high = upper.get();
+    MovementCounts high;
+    try {
+        high = upper.get();
+    } catch (const db::DatabaseError&) {
+        // A second connection the server dropped is opened afresh next time;
+        // this time the main one counts its part too.
+        dm.closeAihBeside();
+        high = countsOf(dm.quConsulta, countsPart(counts, *split, false));
+    }
     return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, 2};
 }
 

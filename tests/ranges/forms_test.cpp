@@ -689,6 +689,19 @@ TEST_P(ConsultationTest, CountsMatchTheThreeStatementsWithOtherUsedMarks)
         EXPECT_EQ(split.used, used);
         EXPECT_EQ(split.unused, unused);
     }
+    // A second connection the server dropped: the main one counts its part,
+    // and the next search has a second connection again.
+    const qint64 all = count("select count(*) from TBMOVIM where anocomp > 2005");
+    {
+        db::Query kill(dm->dbAih);
+        kill.setSql("delete from mon$attachments where mon$attachment_id <> current_connection");
+        kill.execSql();
+        dm->dbAih.transaction().commit();
+    }
+    EXPECT_EQ(movementCounts(*dm, {}, 1).total, all);
+    const MovementCounts again = movementCounts(*dm, {}, 1);
+    EXPECT_EQ(again.total, all);
+    EXPECT_EQ(again.connections, 2);
     // On the archive the second connection follows the main one.
     dm->switchMainDatabase(true);
     EXPECT_EQ(movementCounts(*dm, {}, 1).total, count("select count(*) from TBMOVIM where anocomp > 2005"));
