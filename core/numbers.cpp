@@ -72,11 +72,15 @@ SplitNumber splitVorqNumber(const QString& nAih)
 {
     if (nAih.size() < 13)
         return {};
+    qint64 base = 0;
     for (int i = 0; i < 13; ++i) {
         if (nAih.at(i) < u'0' || nAih.at(i) > u'9')
             return {};
+        if (i < 12)
+            base = base * 10 + (nAih.at(i).unicode() - u'0');
     }
-    return {nAih.left(12).toDouble(), nAih.mid(12, 1).toDouble()};
+    // Twelve digits are below 2^53: the double holds the number exactly.
+    return {static_cast<double>(base), static_cast<double>(nAih.at(12).unicode() - u'0')};
 }
 
 QString cpfText(qint64 cpf)

@@ -346,9 +346,13 @@ void inBatches(db::Query& q, qint64 count, int fixed, int perRow, const QString&
                Text text, Bind bindRow, Take take, int batchRows = kBatch)
 {
     Batch batch(q);
+    int rowsOfText = -1; // the block's text is long: built again only when its row count changes
     for (qint64 start = 0; start < count; start += batchRows) {
         const int rows = static_cast<int>(std::min<qint64>(batchRows, count - start));
-        batch.use(text(rows));
+        if (rows != rowsOfText) {
+            batch.use(text(rows));
+            rowsOfText = rows;
+        }
         for (int i = 0; i < rows; ++i)
             bindRow(batch, fixed + perRow * i, start + i);
         take(batch.run(), start, rows);
