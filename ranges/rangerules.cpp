@@ -209,29 +209,6 @@ QString movementFilter(const MovementFilter& f, QVariantList& params, bool withN
     return filter;
 }
 
-} // namespace
-
-MovementStatements movementConsultation(const MovementFilter& f)
-{
-    QVariantList params;
-    const QString filter = movementFilter(f, params);
-    const QString order = f.byOrigin ? QStringLiteral("order by ANOCOMP, MESCOMP, MUNORIG, NUMERO")
-                                     : QStringLiteral("order by ANOCOMP, MESCOMP, MUNREF, NUMERO");
-    return {{QStringLiteral("select * from TBMOVIM where anocomp > 2005 ") + filter + order, params},
-            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 ") + filter, params},
-            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'S' ") + filter,
-             params},
-            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'N' ") + filter,
-             params},
-            {QStringLiteral("select count (*) quant, "
-                            "sum (case usada when 'N' then 4294967296 when 'S' then 1 end) marks "
-                            "from TBMOVIM where anocomp > 2005 ") +
-                 filter,
-             params}};
-}
-
-namespace {
-
 // The number that halves the filter's distributed numbers, when they are at
 // least `splitFrom`. Only the balance of the two halves depends on it: rows
 // below and from it are counted whatever TBDISTR says.
@@ -285,6 +262,25 @@ Statement countsPart(const Statement& counts, qint64 split, bool below)
 
 } // namespace
 
+MovementStatements movementConsultation(const MovementFilter& f)
+{
+    QVariantList params;
+    const QString filter = movementFilter(f, params);
+    const QString order = f.byOrigin ? QStringLiteral("order by ANOCOMP, MESCOMP, MUNORIG, NUMERO")
+                                     : QStringLiteral("order by ANOCOMP, MESCOMP, MUNREF, NUMERO");
+    return {{QStringLiteral("select * from TBMOVIM where anocomp > 2005 ") + filter + order, params},
+            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 ") + filter, params},
+            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'S' ") + filter,
+             params},
+            {QStringLiteral("select count (*) quant from TBMOVIM where anocomp > 2005 and usada = 'N' ") + filter,
+             params},
+            {QStringLiteral("select count (*) quant, "
+                            "sum (case usada when 'N' then 4294967296 when 'S' then 1 end) marks "
+                            "from TBMOVIM where anocomp > 2005 ") +
+                 filter,
+             params}};
+}
+
 MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 splitFrom)
 {
     const Statement counts = movementConsultation(f).counts;
@@ -316,6 +312,7 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         throw;
     }
     MovementCounts high;
+    int connections = 2;
     try {
         high = upper.get();
     } catch (const db::DatabaseError&) {
@@ -323,8 +320,9 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         // this time the main one counts its part too.
         dm.closeAihBeside();
         high = countsOf(dm.quConsulta, countsPart(counts, *split, false));
+        connections = 1;
     }
-    return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, 2};
+    return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, connections};
 }
 
 bool forecastOverlaps(DataModule& dm, qint64 first, qint64 last)

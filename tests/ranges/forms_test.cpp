@@ -698,7 +698,9 @@ TEST_P(ConsultationTest, CountsMatchTheThreeStatementsWithOtherUsedMarks)
         kill.execSql();
         dm->dbAih.transaction().commit();
     }
-    EXPECT_EQ(movementCounts(*dm, {}, 1).total, all);
+    const MovementCounts dropped = movementCounts(*dm, {}, 1);
+    EXPECT_EQ(dropped.total, all);
+    EXPECT_EQ(dropped.connections, 1);
     const MovementCounts again = movementCounts(*dm, {}, 1);
     EXPECT_EQ(again.total, all);
     EXPECT_EQ(again.connections, 2);
