@@ -134,7 +134,7 @@ void DataModule::closeAll(bool commit)
     etiqNames_.reset();
     // Every connection is closed, whatever happens to the others; each failure is reported.
     QStringList failures;
-    beside_.reset(); // it only ever reads
+    closeAihBeside(); // it only ever reads
     for (db::Database* d : {&dbImport, &dbAih, &dbVorqwin, &dbMun}) {
         try {
             if (commit)

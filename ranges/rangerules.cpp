@@ -297,10 +297,11 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         return countsOf(dm.quConsulta, counts);
     // The numbers from the split on the second connection, on a thread of its
     // own, while this one counts those below it.
-    auto upper = std::async(std::launch::async, [beside, part = countsPart(counts, *split, false)] {
+    const Statement upperPart = countsPart(counts, *split, false);
+    auto upper = std::async(std::launch::async, [beside, &upperPart] {
         db::Query q(*beside);
         q.useReadTransaction();
-        const MovementCounts c = countsOf(q, part);
+        const MovementCounts c = countsOf(q, upperPart);
         beside->readTransaction().commit();
         return c;
     });
@@ -319,7 +320,7 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         // A second connection the server dropped is opened afresh next time;
         // this time the main one counts its part too.
         dm.closeAihBeside();
-        high = countsOf(dm.quConsulta, countsPart(counts, *split, false));
+        high = countsOf(dm.quConsulta, upperPart);
         connections = 1;
     }
     return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, connections};

@@ -195,15 +195,18 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-    void use(const QString& text)
+    // Puts the block of `rows` rows in place; its text, long for a full
+    // batch, is built only when the row count changes.
+    template <class Text>
+    void use(int rows, Text text)
     {
-        if (text == text_)
+        if (rows == rows_)
             return;
         q_.close();
         q_.clearSql();
-        q_.addLine(text);
+        q_.addLine(text(rows));
         q_.setParamCheck(false); // the block's ":variables" are its own
-        text_ = text;
+        rows_ = rows;
     }
     void bind(int index, const QVariant& value) { q_.setParam(index, value); }
     QVariant run()
@@ -215,7 +218,7 @@ public:
 
 private:
     db::Query& q_;
-    QString text_;
+    int rows_ = -1;
 };
 
 // The block's parameters of `rows` rows, each row's declared by `perRow`.
@@ -346,13 +349,9 @@ void inBatches(db::Query& q, qint64 count, int fixed, int perRow, const QString&
                Text text, Bind bindRow, Take take, int batchRows = kBatch)
 {
     Batch batch(q);
-    int rowsOfText = -1; // the block's text is long: built again only when its row count changes
     for (qint64 start = 0; start < count; start += batchRows) {
         const int rows = static_cast<int>(std::min<qint64>(batchRows, count - start));
-        if (rows != rowsOfText) {
-            batch.use(text(rows));
-            rowsOfText = rows;
-        }
+        batch.use(rows, text);
         for (int i = 0; i < rows; ++i)
             bindRow(batch, fixed + perRow * i, start + i);
         take(batch.run(), start, rows);
@@ -466,7 +465,7 @@ void recordMunicipalities(DataModule& dm, double year, double month, ImportSumma
     report(progress, kMunicipalitiesPhase, 0, 0);
     if (method == Method::Batched) {
         Batch batch(dm.quAtualiza);
-        batch.use(kMunicipalityBlock);
+        batch.use(1, [](int) { return kMunicipalityBlock; });
         batch.bind(0, year);
         batch.bind(1, month);
         s.municipalitiesRecorded += batch.run().toLongLong();
