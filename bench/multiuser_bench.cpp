@@ -239,6 +239,7 @@ struct Operator {
             shown += QString::fromUtf8(e.what());
         }
         op(type, clock.elapsed(), ok, shown);
+        std::fflush(stdout);
     }
 
     void cycle()

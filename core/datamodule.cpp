@@ -117,6 +117,7 @@ DataModule::DataModule(Edition edition, BuildSettings build, QString configFile)
     dbAih.setDatabaseName(build_.builtinDir + QStringLiteral("TALVERA.GDB"));
     dbMun.setDatabaseName(build_.builtinDir + QStringLiteral("PELDRO.GDB"));
     dbVorqwin.setDatabaseName(build_.builtinDir + QStringLiteral("VORQ.GDB"));
+    quLeitura.useReadTransaction();
     buildCatalogue();
 }
 

@@ -49,6 +49,10 @@ public:
     db::Query quConsvorq{dbVorqwin, QStringLiteral("quConsvorq")};
     db::Query quAtualvorq{dbVorqwin, QStringLiteral("quAtualvorq")};
     db::Query quBaixawin{dbImport, QStringLiteral("quBaixawin")};
+    // Reads outside a write: in the connection's read-only transaction, which
+    // sees what is committed at each statement without a transaction of its
+    // own to start and commit on the server.
+    db::Query quLeitura{dbAih, QStringLiteral("quLeitura")};
 
     // Named datasets (quMun, tbParam, tabelamun, tbMunvorq, quTabmun, quAnual, ...).
     db::Dataset& dataset(const QString& name);

@@ -1042,7 +1042,7 @@ void Query::execRow()
     buildInput();
     describeOutput();
     call(QStringLiteral("Erro ao executar o comando"), [&](ThrowStatusWrapper& st) {
-        statement_->execute(&st, db_.transaction().handle(), input_,
+        statement_->execute(&st, transaction().handle(), input_,
                             inputBuffer_.empty() ? nullptr : inputBuffer_.data(), output_, outputBuffer_.data());
     });
     decodeRow();

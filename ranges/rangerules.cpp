@@ -34,6 +34,15 @@ const QString kInicialInvalido = QStringLiteral("Valor Inicial inválido");
 const QString kFinalInvalido = QStringLiteral("Valor Final inválido");
 
 // Runs a select on the query with its parameters; true when a row came back.
+// Inside a write, a check reads in the write's transaction and sees what the
+// write changed. Outside one there is nothing of this operator's own to see,
+// and the read-only transaction sees what is committed just as a new one would,
+// without a start and a commit of its own.
+db::Query& checkQuery(DataModule& dm)
+{
+    return dm.trAih().active() ? dm.quConsulta : dm.quLeitura;
+}
+
 bool hasRows(db::Query& q, const QString& sql, const QVariantList& params)
 {
     q.setStatement(sql, params);
@@ -79,8 +88,7 @@ qint64 deleteCounted(db::Query& q, const QString& declarations, const QString& s
     q.setParamCheck(false); // the block's ":variables" are its own
     for (int i = 0; i < params.size(); ++i)
         q.setParam(i, params.at(i));
-    q.prepare();
-    q.open();
+    q.execRow();
     const qint64 rows = q.value(0).toLongLong();
     q.close();
     return rows;
@@ -284,7 +292,8 @@ MovementStatements movementConsultation(const MovementFilter& f)
 MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 splitFrom)
 {
     const Statement counts = movementConsultation(f).counts;
-    const std::optional<qint64> split = f.number ? std::nullopt : countSplit(dm.quConsulta, f, splitFrom);
+    db::Query& main = checkQuery(dm);
+    const std::optional<qint64> split = f.number ? std::nullopt : countSplit(main, f, splitFrom);
     db::Database* beside = nullptr;
     if (split) {
         try {
@@ -294,7 +303,7 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         }
     }
     if (!beside)
-        return countsOf(dm.quConsulta, counts);
+        return countsOf(main, counts);
     // The numbers from the split on the second connection, on a thread of its
     // own, while this one counts those below it.
     const Statement upperPart = countsPart(counts, *split, false);
@@ -307,7 +316,7 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
     });
     MovementCounts lower;
     try {
-        lower = countsOf(dm.quConsulta, countsPart(counts, *split, true));
+        lower = countsOf(main, countsPart(counts, *split, true));
     } catch (...) {
         upper.wait();
         throw;
@@ -320,7 +329,7 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
         // A second connection the server dropped is opened afresh next time;
         // this time the main one counts its part too.
         dm.closeAihBeside();
-        high = countsOf(dm.quConsulta, upperPart);
+        high = countsOf(main, upperPart);
         connections = 1;
     }
     return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, connections};
@@ -329,13 +338,13 @@ MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 sp
 bool forecastOverlaps(DataModule& dm, qint64 first, qint64 last)
 {
     // Inclusive bounds: a block sharing even one end number overlaps.
-    return hasRows(dm.quConsulta, QStringLiteral("select * from tbanual where inicial <= :p1 and final >= :p2"),
+    return hasRows(checkQuery(dm), QStringLiteral("select * from tbanual where inicial <= :p1 and final >= :p2"),
                    {last, first});
 }
 
 bool anyDistributed(DataModule& dm, qint64 first, qint64 last)
 {
-    return hasRows(dm.quConsulta,
+    return hasRows(checkQuery(dm),
                    QStringLiteral("select first 1 * from tbmovim where numero >= :p1 and numero <= :p2"),
                    {first, last});
 }
@@ -343,7 +352,7 @@ bool anyDistributed(DataModule& dm, qint64 first, qint64 last)
 bool anyWrittenOff(DataModule& dm, qint64 first, qint64 last)
 {
     return hasRows(
-        dm.quConsulta,
+        checkQuery(dm),
         QStringLiteral("select first 1 * from tbmovim where numero >= :p1 and numero <= :p2 and usada = :p3"),
         {first, last, QStringLiteral("S")});
 }
@@ -384,14 +393,14 @@ db::WriteResult deleteForecast(DataModule& dm, const ForecastBlock& b)
 
 bool insideForecast(DataModule& dm, const QString& reference, qint64 first, qint64 last)
 {
-    return hasRows(dm.quConsulta,
+    return hasRows(checkQuery(dm),
                    QStringLiteral("select * from tbanual where munorig = :p1 and inicial <= :p2 and final >= :p3"),
                    {reference, first, last});
 }
 
 bool distributionExists(DataModule& dm, const Distribution& d)
 {
-    return hasRows(dm.quConsulta,
+    return hasRows(checkQuery(dm),
                    QStringLiteral("select * from tbdistr where anocomp = :p1 and mescomp = :p2 and munorig = :p3 "
                                   "and inicial = :p4 and final = :p5"),
                    {d.year, d.month, d.origin, d.first, d.last});
@@ -436,22 +445,37 @@ db::WriteResult saveDistribution(DataModule& dm, const Distribution& d, const Pr
 db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d)
 {
     return db::guardedWrite(dm.trAih(), [&] {
-        if (deleteCounted(dm.quAtualiza,
-                          QStringLiteral("o varchar(7) = ?, y smallint = ?, m smallint = ?, f bigint = ?, "
-                                         "l bigint = ?"),
-                          QStringLiteral("delete from tbdistr where munorig = :o and anocomp = :y and mescomp = :m "
-                                         "and inicial = :f and final = :l"),
-                          {d.origin, d.year, d.month, d.first, d.last})
-            == 0)
-            changedMeanwhile(); // a colleague deleted it first
-        exec(dm.quAtualiza2,
-             QStringLiteral("delete from tbmovim where munorig = :p1 and anocomp = :p2 and mescomp = :p3 "
-                            "and numero >= :p4 and numero <= :p5 and usada is distinct from 'S'"),
-             {d.origin, d.year, d.month, d.first, d.last});
-        // A number a colleague's import wrote off since the check stays, and
-        // undoes the deletion; one being written off now made the delete
-        // above wait for it and fail.
-        if (anyWrittenOff(dm, d.first, d.last))
+        // One request: the distribution, its numbers not written off, and
+        // whether any written off remain. A colleague who deleted it first
+        // leaves nothing to delete; a number a colleague's import wrote off
+        // since the check stays; one being written off now makes the delete
+        // wait for it and fail. Either way the whole deletion is undone.
+        db::Query& q = dm.quAtualiza;
+        q.close();
+        q.clearSql();
+        q.addLine(QStringLiteral(
+            "execute block (o varchar(7) = ?, y smallint = ?, m smallint = ?, f bigint = ?, l bigint = ?)\n"
+            "returns (heads bigint, used smallint) as\n"
+            "begin\n"
+            "  delete from tbdistr where munorig = :o and anocomp = :y and mescomp = :m and inicial = :f and final = :l;\n"
+            "  heads = row_count;\n"
+            "  used = 0;\n"
+            "  if (heads > 0) then begin\n"
+            "    delete from tbmovim where munorig = :o and anocomp = :y and mescomp = :m\n"
+            "      and numero >= :f and numero <= :l and usada is distinct from 'S';\n"
+            "    if (exists (select * from tbmovim where numero >= :f and numero <= :l and usada = 'S')) then\n"
+            "      used = 1;\n"
+            "  end\n"
+            "  suspend;\n"
+            "end"));
+        q.setParamCheck(false); // the block's ":variables" are its own
+        const QVariant values[] = {d.origin, d.year, d.month, d.first, d.last};
+        for (int i = 0; i < 5; ++i)
+            q.setParam(i, values[i]);
+        q.execRow();
+        const bool deleted = q.value(0).toLongLong() > 0 && q.value(1).toInt() == 0;
+        q.close();
+        if (!deleted)
             changedMeanwhile();
     });
 }
