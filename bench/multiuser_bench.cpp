@@ -305,14 +305,16 @@ void parse(const QByteArray& output, Phase& phase)
     }
 }
 
-double p95(std::vector<qint64> v)
+double percentile(std::vector<qint64> v, double fraction)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    const size_t at = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(v.size()))) - 1;
+    const size_t at = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size()))) - 1;
     return static_cast<double>(v[std::min(at, v.size() - 1)]);
 }
+
+double p95(const std::vector<qint64>& v) { return percentile(v, 0.95); }
 
 // Runs `count` operators for `seconds`; `whileConnected` runs once all have
 // finished their loops and before they disconnect.
@@ -468,6 +470,9 @@ void multiuserGroup()
         }
         report(QStringLiteral("multiuser %1 p95 ms alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
                QStringLiteral("%1 / %2").arg(base).arg(loaded));
+        // The median shows how much of the ratio is the shared machine and how much the slow tail.
+        report(QStringLiteral("multiuser %1 median ms alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
+               QStringLiteral("%1 / %2").arg(percentile(alone.times[type], 0.5)).arg(percentile(together.times[type], 0.5)));
         // How many times each was measured: a 95th percentile of few samples is one slow outlier.
         report(QStringLiteral("multiuser %1 samples alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
                QStringLiteral("%1 / %2").arg(alone.times[type].size()).arg(together.times[type].size()));
