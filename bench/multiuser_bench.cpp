@@ -121,9 +121,9 @@ struct Operator {
 
     // Prints one operation: type, milliseconds, whether it did its work, and
     // whether the message it showed carried the engine's text.
-    static void op(OpType type, qint64 ms, bool ok, const QString& shown)
+    static void op(OpType type, double ms, bool ok, const QString& shown)
     {
-        std::printf("op %s %lld %d %d\n", kOpNames[type], static_cast<long long>(ms), ok ? 1 : 0,
+        std::printf("op %s %.3f %d %d\n", kOpNames[type], ms, ok ? 1 : 0,
                     carriesEngineText(shown) ? 1 : 0);
     }
 
@@ -238,7 +238,9 @@ struct Operator {
         } catch (const std::exception& e) {
             shown += QString::fromUtf8(e.what());
         }
-        op(type, clock.elapsed(), ok, shown);
+        // Microseconds: a deletion takes a few milliseconds alone, and whole
+        // milliseconds would round its percentiles by up to a tenth.
+        op(type, static_cast<double>(clock.nsecsElapsed()) / 1e6, ok, shown);
         std::fflush(stdout);
     }
 
@@ -275,7 +277,7 @@ struct Operator {
 // --------------------------------------------------------------- the runs
 
 struct Phase {
-    std::map<int, std::vector<qint64>> times; // per operation type, milliseconds
+    std::map<int, std::vector<double>> times; // per operation type, milliseconds
     qint64 operations = 0;
     qint64 engineTexts = 0;
     // Per range: successful distributions minus deletions.
@@ -291,7 +293,7 @@ void parse(const QByteArray& output, Phase& phase)
         const QList<QByteArray> f = raw.trimmed().split(' ');
         if (f.size() == 5 && f[0] == "op") {
             const auto type = std::find(std::begin(kOpNames), std::end(kOpNames), f[1].toStdString());
-            phase.times[static_cast<int>(type - std::begin(kOpNames))].push_back(f[2].toLongLong());
+            phase.times[static_cast<int>(type - std::begin(kOpNames))].push_back(f[2].toDouble());
             ++phase.operations;
             phase.engineTexts += f[4].toInt();
         } else if (f.size() == 3 && f[0] == "claim" && f[1] == "distributed") {
@@ -305,16 +307,16 @@ void parse(const QByteArray& output, Phase& phase)
     }
 }
 
-double percentile(std::vector<qint64> v, double fraction)
+double percentile(std::vector<double> v, double fraction)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     const size_t at = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size()))) - 1;
-    return static_cast<double>(v[std::min(at, v.size() - 1)]);
+    return v[std::min(at, v.size() - 1)];
 }
 
-double p95(const std::vector<qint64>& v) { return percentile(v, 0.95); }
+double p95(const std::vector<double>& v) { return percentile(v, 0.95); }
 
 // Runs `count` operators for `seconds`; `whileConnected` runs once all have
 // finished their loops and before they disconnect.
@@ -469,10 +471,12 @@ void multiuserGroup()
             worst = QString::fromLatin1(kOpNames[type]);
         }
         report(QStringLiteral("multiuser %1 p95 ms alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
-               QStringLiteral("%1 / %2").arg(base).arg(loaded));
+               QStringLiteral("%1 / %2").arg(base, 0, 'f', 1).arg(loaded, 0, 'f', 1));
         // The median shows how much of the ratio is the shared machine and how much the slow tail.
         report(QStringLiteral("multiuser %1 median ms alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
-               QStringLiteral("%1 / %2").arg(percentile(alone.times[type], 0.5)).arg(percentile(together.times[type], 0.5)));
+               QStringLiteral("%1 / %2")
+                   .arg(percentile(alone.times[type], 0.5), 0, 'f', 1)
+                   .arg(percentile(together.times[type], 0.5), 0, 'f', 1));
         // How many times each was measured: a 95th percentile of few samples is one slow outlier.
         report(QStringLiteral("multiuser %1 samples alone / with %2").arg(QString::fromLatin1(kOpNames[type])).arg(kOperators),
                QStringLiteral("%1 / %2").arg(alone.times[type].size()).arg(together.times[type].size()));
