@@ -33,7 +33,6 @@ namespace {
 const QString kInicialInvalido = QStringLiteral("Valor Inicial inválido");
 const QString kFinalInvalido = QStringLiteral("Valor Final inválido");
 
-// Runs a select on the query with its parameters; true when a row came back.
 // Inside a write, a check reads in the write's transaction and sees what the
 // write changed. Outside one there is nothing of this operator's own to see,
 // and the read-only transaction sees what is committed just as a new one would,
@@ -43,6 +42,7 @@ db::Query& checkQuery(DataModule& dm)
     return dm.trAih().active() ? dm.quConsulta : dm.quLeitura;
 }
 
+// Runs a select on the query with its parameters; true when a row came back.
 bool hasRows(db::Query& q, const QString& sql, const QVariantList& params)
 {
     q.setStatement(sql, params);
@@ -75,20 +75,29 @@ void report(const Progress& progress, qint64 done, qint64 total)
     throw db::DatabaseError(db::concurrentChangeMessage(), db::DatabaseError::Kind::Conflict);
 }
 
+// Runs an EXECUTE BLOCK with one SUSPEND and reads its row with the
+// execution; the query keeps the row until it is closed.
+void execBlock(db::Query& q, const QString& block, const QVariantList& params)
+{
+    q.close();
+    q.clearSql();
+    q.addLine(block);
+    q.setParamCheck(false); // the block's ":variables" are its own
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(i, params.at(i));
+    q.execRow();
+}
+
 // Runs one delete inside a block that returns how many rows it removed: a row
 // a colleague deleted meanwhile is then not "deleted" twice in silence.
 qint64 deleteCounted(db::Query& q, const QString& declarations, const QString& statement,
                      const QVariantList& params)
 {
-    q.close();
-    q.clearSql();
-    q.addLine(QStringLiteral("execute block (%1) returns (n bigint) as\nbegin\n  %2;\n  n = row_count;\n"
+    execBlock(q,
+              QStringLiteral("execute block (%1) returns (n bigint) as\nbegin\n  %2;\n  n = row_count;\n"
                              "  suspend;\nend")
-                  .arg(declarations, statement));
-    q.setParamCheck(false); // the block's ":variables" are its own
-    for (int i = 0; i < params.size(); ++i)
-        q.setParam(i, params.at(i));
-    q.execRow();
+                  .arg(declarations, statement),
+              params);
     const qint64 rows = q.value(0).toLongLong();
     q.close();
     return rows;
@@ -451,9 +460,7 @@ db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d)
         // since the check stays; one being written off now makes the delete
         // wait for it and fail. Either way the whole deletion is undone.
         db::Query& q = dm.quAtualiza;
-        q.close();
-        q.clearSql();
-        q.addLine(QStringLiteral(
+        execBlock(q, QStringLiteral(
             "execute block (o varchar(7) = ?, y smallint = ?, m smallint = ?, f bigint = ?, l bigint = ?)\n"
             "returns (heads bigint, used smallint) as\n"
             "begin\n"
@@ -467,12 +474,8 @@ db::WriteResult deleteDistribution(DataModule& dm, const Distribution& d)
             "      used = 1;\n"
             "  end\n"
             "  suspend;\n"
-            "end"));
-        q.setParamCheck(false); // the block's ":variables" are its own
-        const QVariant values[] = {d.origin, d.year, d.month, d.first, d.last};
-        for (int i = 0; i < 5; ++i)
-            q.setParam(i, values[i]);
-        q.execRow();
+            "end"),
+              {d.origin, d.year, d.month, d.first, d.last});
         const bool deleted = q.value(0).toLongLong() > 0 && q.value(1).toInt() == 0;
         q.close();
         if (!deleted)
