@@ -1,6 +1,6 @@
 #include "bench/benchutil.h"
 
-#include "core/firebird.h"
+#include "core/query.h"
 #include "core/numbers.h"
 #include "schema/schema.h"
 

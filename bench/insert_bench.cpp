@@ -1,7 +1,7 @@
 // Single-row inserts of movement rows in one transaction, embedded: through the
 // project's query class against the same inserts through the bare Firebird API.
 #include "bench/benchutil.h"
-#include "core/firebird.h"
+#include "core/query.h"
 #include "core/numbers.h"
 
 #include <firebird/Interface.h>

@@ -2,7 +2,7 @@
 
 #include "core/buildconfig.h"
 #include "core/codepage.h"
-#include "core/firebird.h"
+#include "core/errors.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // and calculated fields filled from the row itself. Rows are fetched on demand
 // and kept, so a grid can move back and forth without refetching.
 
-#include "core/firebird.h"
+#include "core/query.h"
 
 #include <QHash>
 

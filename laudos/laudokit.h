@@ -1,7 +1,6 @@
 #pragma once
 // Small pieces the laudo forms build themselves from.
 
-#include "core/firebird.h"
 #include "widgets/formkit.h"
 
 #include <QList>

@@ -2,7 +2,8 @@
 // Rules of the laudo (AIH request form) and the statements its forms send:
 // plain functions over the data module, testable without a window.
 
-#include "core/firebird.h"
+#include "core/query.h"
+#include "core/write.h"
 
 #include <QDate>
 #include <QString>

@@ -4,7 +4,7 @@
 // narrows as the operator types; Enter or a double click writes the chosen
 // row straight into the laudo form's controls and closes, Esc closes.
 
-#include "core/firebird.h"
+#include "core/query.h"
 
 #include <QDialog>
 #include <QList>

@@ -3,7 +3,7 @@
 // range, refills the scratch table TBETIQ with its numbers (for AIH only those
 // distributed to the reference municipality) and prints the labels.
 
-#include "core/firebird.h"
+#include "core/write.h"
 #include "ranges/rangerules.h"
 
 #include <QDialog>

@@ -2,7 +2,8 @@
 // Rules of typed number ranges, and the statements the range forms send:
 // plain functions so they can be tested without a window.
 
-#include "core/firebird.h"
+#include "core/query.h"
+#include "core/write.h"
 
 #include <QString>
 #include <QVariantList>

@@ -2,7 +2,6 @@
 //   talvera-makedata DIR [--force] [--empty]
 //   talvera-makedata --restore BACKUP FILE [--force]
 //   talvera-makedata --check DIR
-#include "core/firebird.h"
 #include "schema/restore.h"
 #include "schema/schema.h"
 #include "schema/schemacheck.h"

@@ -1,7 +1,7 @@
 #include "schema/restore.h"
 
 #include "core/config.h"
-#include "core/firebird.h"
+#include "core/database.h"
 
 #include <QDir>
 #include <QFile>

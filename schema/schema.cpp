@@ -1,7 +1,7 @@
 #include "schema/schema.h"
 
 #include "core/config.h"
-#include "core/firebird.h"
+#include "core/query.h"
 #include "core/numbers.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "schema/schemacheck.h"
 
 #include "core/config.h"
-#include "core/firebird.h"
+#include "core/query.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "shell/altsen.h"
 
 #include "core/datamodule.h"
+#include "core/write.h"
 #include "shell/principal.h"
 #include "widgets/enterfocus.h"
 #include "widgets/guard.h"

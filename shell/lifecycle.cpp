@@ -1,7 +1,7 @@
 #include "shell/lifecycle.h"
 
 #include "core/datamodule.h"
-#include "core/firebird.h"
+#include "core/engine.h"
 #include "shell/bootstrap.h"
 #include "widgets/longoperation.h"
 

@@ -3,6 +3,7 @@
 #include "core/dataset.h"
 #include "core/config.h"
 #include "core/datasetmodel.h"
+#include "core/write.h"
 #include "widgets/datagrid.h"
 #include "widgets/longoperation.h"
 #include "widgets/lookupcombo.h"

@@ -1,6 +1,6 @@
 #include "widgets/guard.h"
 
-#include "core/firebird.h"
+#include "core/write.h"
 #include "widgets/messages.h"
 
 #include <QString>

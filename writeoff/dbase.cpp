@@ -1,6 +1,6 @@
 #include "writeoff/dbase.h"
 
-#include "core/firebird.h"
+#include "core/errors.h"
 
 #include <QDir>
 #include <QFile>

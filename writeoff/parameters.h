@@ -3,7 +3,7 @@
 // parameter database and in Vorq's database, and the monthly clean-up of
 // Vorq's laudos, after which the program ends.
 
-#include "core/firebird.h"
+#include "core/write.h"
 
 #include <QDialog>
 

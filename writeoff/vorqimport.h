@@ -9,7 +9,7 @@
 // row, the same checks and writes as the one-statement-per-row steps; those
 // steps are kept as well (Method::RowByRow) to compare results and speed.
 
-#include "core/firebird.h"
+#include "core/write.h"
 
 #include <QString>
 

@@ -4,7 +4,8 @@
 // installation's parameters and monthly clean-up: plain functions, testable
 // without a window.
 
-#include "core/firebird.h"
+#include "core/query.h"
+#include "core/write.h"
 #include "writeoff/vorqimport.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "reports/engine/design.h"
 
-#include "core/firebird.h"
+#include "core/errors.h"
 #include "reports/engine/format.h"
 #include "reports/engine/source.h"
 

@@ -2,6 +2,8 @@
 
 #include "core/dataset.h"
 
+#include <QDate>
+
 namespace talvera::reports {
 
 DatasetSource::DatasetSource(db::Dataset& dataset) : dataset_(dataset) {}

@@ -1,6 +1,7 @@
 // Databases the program did not create: each character set an installation's
 // files may have, and files an older or newer engine wrote.
-#include "core/firebird.h"
+#include "core/query.h"
+#include "core/write.h"
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
 

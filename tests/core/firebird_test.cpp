@@ -1,4 +1,5 @@
-#include "core/firebird.h"
+#include "core/query.h"
+#include "core/write.h"
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
 

@@ -1,6 +1,6 @@
 // The banded engine over rows in memory: pagination, groups, totals, band
 // handlers, the empty report, and the outputs (PDF, preview).
-#include "core/firebird.h"
+#include "core/errors.h"
 #include "reports/engine/design.h"
 #include "reports/engine/format.h"
 #include "reports/engine/preview.h"

@@ -1,6 +1,6 @@
 // talvera-makedata --check and --restore on an installation's databases,
 // through the real command as an installer runs it.
-#include "core/firebird.h"
+#include "core/query.h"
 #include "tests/support/datadir.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // real key presses, ended by a session logout's signals and by losing the
 // display. What an in-process test cannot see (a window that never closes, a
 // process that lingers, a crash in exit) is what these look for.
-#include "core/firebird.h"
+#include "core/query.h"
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
 

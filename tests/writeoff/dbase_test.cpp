@@ -1,6 +1,6 @@
 // Reading Vorq's dBASE files: code pages, the checks of an untrusted file,
 // and the month's selection, without any database.
-#include "core/firebird.h"
+#include "core/errors.h"
 #include "tests/support/qtprint.h"
 #include "vorqfiles.h"
 #include "writeoff/codepage.h"

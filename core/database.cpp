@@ -1,0 +1,373 @@
+// Connections: attaching with the user, password and character set of the
+// connection's parameters, reading the database's own character set, closing
+// (commit, or rollback for work abandoned, then detach) and creating files.
+
+#include "core/database.h"
+
+#include "core/codepage.h"
+#include "core/internal.h"
+#include "core/query.h"
+#include "core/status.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+using namespace Firebird;
+
+namespace talvera::db {
+
+namespace {
+
+QString connectionLabel(const QString& name)
+{
+    return QStringLiteral("Não foi possível conectar ao banco de dados \"%1\"").arg(name);
+}
+
+std::string dbParam(const QStringList& params, const QString& name)
+{
+    for (const QString& line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).toStdString();
+    }
+    return {};
+}
+
+// A file whose on-disk structure another version of the engine wrote.
+QString otherEngineMessage(const QString& name)
+{
+    return QStringLiteral("O banco de dados \"%1\" foi criado por outra versão do servidor de banco de dados "
+                          "(Firebird) e não pode ser aberto por esta.\n"
+                          "Para convertê-lo, faça uma cópia de segurança dele com o gbak do servidor antigo e "
+                          "restaure-a aqui com o comando\n"
+                          "talvera-makedata --restore BACKUP.FBK FILE.GDB\n"
+                          "em que BACKUP.FBK é a cópia de segurança e FILE.GDB, o banco de dados a criar.")
+        .arg(name);
+}
+
+// "Database already opened with engine instance, incompatible with current":
+// another process holds the file in its own embedded engine.
+constexpr ISC_STATUS kAlreadyOpened = 335545107;
+
+// The connections of each thread, for the end of an operation.
+struct Registered {
+    Database* database;
+    std::thread::id thread;
+};
+std::mutex registryMutex;
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> all;
+    return all;
+}
+
+// Detaches, or at least lets go of, an attachment whose work is abandoned.
+void detachQuietly(IAttachment* attachment)
+{
+    fb::quietly(attachment, [](IAttachment* a, CheckStatusWrapper* st) { a->detach(st); });
+}
+
+// Whether a character set has a character; sets not listed here are left to
+// the engine to judge.
+bool charsetHolds(const QString& charset, char32_t c)
+{
+    if (charset == QLatin1String("NONE") || charset == QLatin1String("WIN1252"))
+        return c <= 0xFFFF && codepage::win1252Holds(QString(QChar(static_cast<char16_t>(c))));
+    if (charset == QLatin1String("ISO8859_1"))
+        return c <= 0xFF;
+    if (charset == QLatin1String("ASCII"))
+        return c <= 0x7F;
+    return true;
+}
+
+} // namespace
+
+std::vector<Database*> fb::connectionsOfThisThread()
+{
+    std::vector<Database*> mine;
+    std::lock_guard lock(registryMutex);
+    for (const Registered& r : registry()) {
+        if (r.thread == std::this_thread::get_id())
+            mine.push_back(r.database);
+    }
+    return mine;
+}
+
+Database::Database(QString componentName)
+    : componentName_(std::move(componentName)), transaction_(*this), readTransaction_(*this, true)
+{
+    std::lock_guard lock(registryMutex);
+    registry().push_back({this, std::this_thread::get_id()});
+}
+
+Database::~Database()
+{
+    {
+        std::lock_guard lock(registryMutex);
+        auto& all = registry();
+        all.erase(std::remove_if(all.begin(), all.end(), [this](const Registered& r) { return r.database == this; }),
+                  all.end());
+    }
+    try {
+        close();
+    } catch (...) {
+        // Nothing sensible to report while tearing down.
+    }
+    for (Query* q : queries_)
+        q->releaseStatement();
+}
+
+QString Database::param(const QString& name) const
+{
+    return QString::fromStdString(dbParam(params_, name));
+}
+
+void Database::setParam(const QString& name, const QString& value)
+{
+    for (QString& line : params_) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            line = line.left(eq + 1) + value;
+            return;
+        }
+    }
+    params_ << name.toLower() + u'=' + value;
+}
+
+void Database::open()
+{
+    if (connected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (name_.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
+    windows1252_ = false;
+    charset_.clear();
+    attachment_ = attachWith("UTF8");
+    try {
+        charset_ = readCharset();
+        // A database without a character set holds Windows-1252 bytes, which
+        // the engine passes through untouched: the connection then speaks
+        // Windows-1252, so they are read and written as what they are.
+        if (charset_ == QLatin1String("NONE")) {
+            detachQuietly(std::exchange(attachment_, nullptr));
+            attachment_ = attachWith("WIN1252");
+            windows1252_ = true;
+        }
+    } catch (...) {
+        if (IAttachment* att = std::exchange(attachment_, nullptr))
+            detachQuietly(att);
+        windows1252_ = false;
+        throw;
+    }
+    fb::restoreKeptHandlers();
+}
+
+IAttachment* Database::attachWith(const char* characterSet)
+{
+    const QString name = name_;
+    return fb::call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
+        IXpbBuilder* dpb = fb::master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        std::string user = dbParam(params_, QStringLiteral("user_name"));
+        if (user.empty())
+            user = "SYSDBA";
+        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
+        const std::string password = dbParam(params_, QStringLiteral("password"));
+        if (!password.empty())
+            dpb->insertString(&st, isc_dpb_password, password.c_str());
+        dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
+        const QByteArray file = name.toUtf8();
+        IAttachment* att = nullptr;
+        try {
+            att = fb::master()->getDispatcher()->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st),
+                                                                dpb->getBuffer(&st));
+        } catch (const FbException& e) {
+            dpb->dispose();
+            if (fb::hasError(e.getStatus(), kAlreadyOpened))
+                throw DatabaseError(QStringLiteral("Os bancos de dados estão em uso por outra cópia do programa "
+                                                   "neste computador (\"%1\"). Feche a outra cópia e tente de novo.")
+                                        .arg(name));
+            if (fb::hasError(e.getStatus(), isc_wrong_ods))
+                throw DatabaseError(otherEngineMessage(name));
+            throw;
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+        return att;
+    });
+}
+
+// The default character set of the attached database; NONE when it has none.
+QString Database::readCharset()
+{
+    return fb::call(connectionLabel(name_), [&](ThrowStatusWrapper& st) {
+        ITransaction* tr = fb::startReadCommitted(st, attachment_, true);
+        QString result;
+        try {
+            IMetadataBuilder* b = fb::master()->getMetadataBuilder(&st, 1);
+            b->setType(&st, 0, SQL_VARYING | 1u);
+            b->setLength(&st, 0, 256);
+            b->setCharSet(&st, 0, fb::kUtf8CharSet);
+            IMessageMetadata* out = b->getMetadata(&st);
+            b->release();
+            std::vector<unsigned char> buffer(out->getMessageLength(&st), 0);
+            const unsigned offset = out->getOffset(&st, 0);
+            const unsigned nullOffset = out->getNullOffset(&st, 0);
+            try {
+                attachment_->execute(&st, tr, 0, "select rdb$character_set_name from rdb$database",
+                                     SQL_DIALECT_V6, nullptr, nullptr, out, buffer.data());
+            } catch (...) {
+                out->release();
+                throw;
+            }
+            out->release();
+            short isNull = 0;
+            std::memcpy(&isNull, buffer.data() + nullOffset, sizeof(isNull));
+            if (!isNull) {
+                unsigned short len = 0;
+                std::memcpy(&len, buffer.data() + offset, sizeof(len));
+                result = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data() + offset + sizeof(len)), len)
+                             .trimmed()
+                             .toUpper();
+            }
+            tr->commit(&st);
+        } catch (...) {
+            fb::quietly(tr, [](ITransaction* t, CheckStatusWrapper* s) { t->rollback(s); });
+            throw;
+        }
+        return result.isEmpty() ? QStringLiteral("NONE") : result;
+    });
+}
+
+bool Database::holds(const QString& text) const
+{
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    for (const char32_t c : text.toUcs4()) {
+        if (!charsetHolds(set, c))
+            return false;
+    }
+    return true;
+}
+
+QString Database::heldText(const QString& text) const
+{
+    if (holds(text))
+        return text;
+    const QString set = windows1252_ ? QStringLiteral("NONE") : charset_;
+    QString out;
+    for (const char32_t c : text.toUcs4())
+        out += charsetHolds(set, c) ? QString::fromUcs4(&c, 1) : QStringLiteral("?");
+    return out;
+}
+
+QByteArray Database::encode(const QString& text) const
+{
+    return windows1252_ ? codepage::toWin1252(text) : text.toUtf8();
+}
+
+QString Database::decode(const char* bytes, qsizetype size) const
+{
+    return windows1252_ ? codepage::fromWin1252(QByteArray::fromRawData(bytes, size))
+                        : QString::fromUtf8(bytes, size);
+}
+
+bool Database::isRemote() const
+{
+    const qsizetype colon = name_.indexOf(u':');
+#ifdef Q_OS_WIN
+    return colon > 1; // "C:\\..." is a drive letter
+#else
+    return colon > 0;
+#endif
+}
+
+void Database::close()
+{
+    detachAll(true);
+}
+
+void Database::abandon()
+{
+    detachAll(false);
+}
+
+void Database::detachAll(bool commit)
+{
+    if (!attachment_)
+        return;
+    // The transactions end below, once, whichever query started them.
+    transaction_.starter_ = nullptr;
+    readTransaction_.starter_ = nullptr;
+    for (Query* q : queries_)
+        q->close();
+    try {
+        readTransaction_.commit(); // it changed nothing
+    } catch (const DatabaseError&) {
+        try {
+            readTransaction_.rollback();
+        } catch (const DatabaseError&) {
+        }
+    }
+    // Whatever happens to the transaction, the connection goes: a failed
+    // commit is reported after the detach, and nothing is left half-open.
+    QString failure;
+    try {
+        if (commit)
+            transaction_.commit();
+        else
+            transaction_.rollback();
+    } catch (const DatabaseError& e) {
+        failure = e.message();
+        try {
+            transaction_.rollback();
+        } catch (const DatabaseError&) {
+        }
+    }
+    for (Query* q : queries_)
+        q->releaseStatement();
+    IAttachment* attachment = std::exchange(attachment_, nullptr);
+    try {
+        fb::call(QStringLiteral("Erro ao desconectar o banco de dados \"%1\"").arg(name_),
+                 [&](ThrowStatusWrapper& st) { attachment->detach(&st); });
+    } catch (const DatabaseError& e) {
+        // A failed detach leaves the interface with us: let it go.
+        attachment->release();
+        failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + e.message();
+    }
+    if (!failure.isEmpty())
+        throw DatabaseError(failure);
+}
+
+void Database::detach(Query* q)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
+}
+
+void Database::create(const QString& path, const QString& password, const QString& charset, bool forcedWrites)
+{
+    fb::call(QStringLiteral("Não foi possível criar o banco de dados \"%1\"").arg(path), [&](ThrowStatusWrapper& st) {
+        IXpbBuilder* dpb = fb::master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&st, isc_dpb_password, password.toStdString().c_str());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&st, isc_dpb_set_db_charset, charset.toStdString().c_str());
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        if (!forcedWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+        const QByteArray file = path.toUtf8();
+        IAttachment* att = fb::master()->getDispatcher()->createDatabase(&st, file.constData(),
+                                                                         dpb->getBufferLength(&st),
+                                                                         dpb->getBuffer(&st));
+        dpb->dispose();
+        att->detach(&st);
+    });
+}
+
+} // namespace talvera::db

@@ -1,0 +1,24 @@
+// The data layer's error and the operator's texts for a colleague's work.
+
+#include "core/errors.h"
+
+namespace talvera::db {
+
+DatabaseError::DatabaseError(const QString& message, Kind kind)
+    : std::runtime_error(message.toStdString()), kind_(kind)
+{
+}
+
+QString concurrentChangeMessage()
+{
+    return QStringLiteral("Outro operador alterou, ou está alterando, os mesmos dados neste mesmo momento; "
+                          "nada foi gravado. Repita a operação.");
+}
+
+QString lockTimeoutMessage()
+{
+    return QStringLiteral("Os dados estão em uso por outro operador e não foram liberados a tempo; nada foi gravado. "
+                          "Repita a operação em instantes.");
+}
+
+} // namespace talvera::db
