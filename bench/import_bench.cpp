@@ -6,7 +6,7 @@
 #include "bench/benchutil.h"
 #include "core/datamodule.h"
 #include "tests/writeoff/vorqfiles.h"
-#include "writeoff/codepage.h"
+#include "core/codepage.h"
 #include "writeoff/vorqimport.h"
 
 #include <QDir>
@@ -89,8 +89,8 @@ void writeDosFiles(const QString& dir)
         const int kind = i % 100;
         const QByteArray number = kind < 3 ? QByteArray("27161X0000") + QByteArray::number(i % 1000) : test::nAih(numberOf(i));
         records.push_back({number, "0316", kMunicipalities[i % 5], "2700300",
-                           writeoff::encodeText(QStringLiteral("PACIENTE %1 DA CONCEIÇÃO; 'X'").arg(i),
-                                                writeoff::CodePage::Dos850),
+                           codepage::encode(QStringLiteral("PACIENTE %1 DA CONCEIÇÃO; 'X'").arg(i),
+                                                codepage::CodePage::Dos850),
                            QByteArray::number(i % kHospitals).rightJustified(14, '0')});
         if (i % 1000 == 999) // other months of the file
             records.push_back({test::nAih(numberOf(i)), "0216", "2700300", "2700300", "OUTRO MES", "1"});
@@ -98,8 +98,8 @@ void writeDosFiles(const QString& dir)
     std::vector<test::F030> hospitals;
     for (int h = 0; h < kHospitals; ++h)
         hospitals.push_back({QByteArray::number(h).rightJustified(14, '0'),
-                             writeoff::encodeText(QStringLiteral("HOSPITAL SÃO JOSÉ %1").arg(h),
-                                                  writeoff::CodePage::Dos850)});
+                             codepage::encode(QStringLiteral("HOSPITAL SÃO JOSÉ %1").arg(h),
+                                                  codepage::CodePage::Dos850)});
     test::writeVorqFiles(dir, records, hospitals);
 }
 

@@ -74,6 +74,39 @@ DBFHandle dbf(void* handle)
 
 } // namespace
 
+CodePage codePageFromMark(const QString& mark)
+{
+    const QString m = mark.trimmed().toUpper();
+    if (m.startsWith(QLatin1String("LDID/"))) {
+        // The language driver byte of the dBASE header.
+        switch (m.mid(5).toInt()) {
+        case 0x01: return CodePage::Dos437;
+        case 0x03: case 0x57: case 0x58: case 0x59: return CodePage::Windows1252;
+        default: return CodePage::Dos850;
+        }
+    }
+    QString name = m;
+    name.remove(u'-').remove(u'_').remove(u' ');
+    if (name == QLatin1String("UTF8"))
+        return CodePage::Utf8;
+    if (name == QLatin1String("1252") || name == QLatin1String("CP1252") || name == QLatin1String("WINDOWS1252")
+        || name == QLatin1String("ANSI1252"))
+        return CodePage::Windows1252;
+    if (name == QLatin1String("437") || name == QLatin1String("CP437") || name == QLatin1String("IBM437"))
+        return CodePage::Dos437;
+    if (name == QLatin1String("88591") || name == QLatin1String("ISO88591") || name == QLatin1String("LATIN1"))
+        return CodePage::Latin1;
+    return CodePage::Dos850;
+}
+
+QString decodeField(QByteArrayView bytes, CodePage page)
+{
+    qsizetype size = bytes.size();
+    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+        --size;
+    return codepage::heldInWin1252(codepage::decode(bytes.first(size), page));
+}
+
 QString findFile(const QString& directory, const QString& name)
 {
     if (directory.isEmpty())

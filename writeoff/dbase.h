@@ -3,7 +3,7 @@
 // from outside: the header, the declared fields and the file's length are
 // checked when it is opened, and a refusal names the file and the field.
 
-#include "writeoff/codepage.h"
+#include "core/codepage.h"
 
 #include <QString>
 
@@ -11,6 +11,17 @@
 #include <vector>
 
 namespace talvera::writeoff {
+
+using codepage::CodePage;
+
+// The code page of a file from shapelib's mark ("LDID/2", or the text of a
+// .cpg file); no mark, or one this program does not know, reads as DOS 850.
+CodePage codePageFromMark(const QString& mark);
+
+// A character field's bytes as text: trailing blanks and NULs are padding.
+// Characters the databases cannot hold (their character set is Windows-1252)
+// become '?', so a stray box-drawing byte cannot make a whole import fail.
+QString decodeField(QByteArrayView bytes, CodePage page);
 
 // A field the program expects: its name and dBASE type ('C' character,
 // 'D' date, 'N' numeric, which also accepts 'F').

@@ -695,8 +695,7 @@ QString sourceText(const QVariant& value, const db::Database& target)
         --end;
     text.truncate(end);
     // As the DOS import reads its files: what Windows-1252 cannot hold is '?'.
-    if (!codepage::win1252Holds(text))
-        text = codepage::fromWin1252(codepage::toWin1252(text));
+    text = codepage::heldInWin1252(text);
     return target.connected() ? target.heldText(text) : text;
 }
 

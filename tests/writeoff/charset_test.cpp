@@ -6,7 +6,7 @@
 #include "tests/support/datadir.h"
 #include "tests/support/qtprint.h"
 #include "vorqfiles.h"
-#include "writeoff/codepage.h"
+#include "core/codepage.h"
 #include "writeoff/vorqimport.h"
 
 #include <QDir>
@@ -147,7 +147,7 @@ TEST_P(ImportCharsetTest, AMonthOfSeveralFullBlocks)
     auto name = [](int i) { return QStringLiteral("JOSÉ DA CONCEIÇÃO %1").arg(i).leftJustified(40, u'Ã'); };
     std::vector<F110> records;
     for (int i = 0; i < kRecords; ++i)
-        records.push_back({nAih(kFirst + i), "0316", "2700300", "2700300", encodeText(name(i), CodePage::Dos850),
+        records.push_back({nAih(kFirst + i), "0316", "2700300", "2700300", codepage::encode(name(i), codepage::CodePage::Dos850),
                            "99887766000155"});
     const QString files = dir.file(QStringLiteral("dos"));
     QDir().mkpath(files);

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "tests/support/qtprint.h"
 #include "vorqfiles.h"
-#include "writeoff/codepage.h"
+#include "core/codepage.h"
 #include "writeoff/dbase.h"
 #include "writeoff/vorqimport.h"
 
@@ -40,7 +40,7 @@ TEST(CodePage, DecodesTheMarkedPageAndDropsPadding)
         SCOPED_TRACE(c.mark);
         EXPECT_EQ(decodeField(c.bytes, codePageFromMark(QString::fromLatin1(c.mark))), QString::fromUtf8(c.text));
     }
-    EXPECT_EQ(encodeText(QStringLiteral("JOSÉ CONCEIÇÃO"), CodePage::Dos850), QByteArray("JOS\x90 CONCEI\x80\xC7O"));
+    EXPECT_EQ(codepage::encode(QStringLiteral("JOSÉ CONCEIÇÃO"), CodePage::Dos850), QByteArray("JOS\x90 CONCEI\x80\xC7O"));
 }
 
 class DbaseFiles : public ::testing::Test {
