@@ -4,10 +4,10 @@
 // through the code the forms run, against the one-statement-per-row steps on
 // the same data in the same run.
 #include "bench/benchutil.h"
-#include "core/datamodule.h"
-#include "tests/writeoff/vorqfiles.h"
 #include "core/codepage.h"
-#include "writeoff/vorqimport.h"
+#include "core/datamodule.h"
+#include "tests/support/rowbyrow.h"
+#include "tests/writeoff/vorqfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,7 +182,7 @@ void check(const db::WriteResult& result, const writeoff::ImportSummary& s, int 
 }
 
 // Seconds of the DOS import as the form runs it: open and read the files, write off.
-double dosImport(const Scratch& templ, const QString& files, writeoff::Method method, writeoff::ImportSummary& s,
+double dosImport(const Scratch& templ, const QString& files, test::Method method, writeoff::ImportSummary& s,
                  Edition edition = Edition::State)
 {
     Copy copy(templ);
@@ -192,11 +192,11 @@ double dosImport(const Scratch& templ, const QString& files, writeoff::Method me
         if (!writeoff::openDosFiles(files, opened).isEmpty())
             throw std::runtime_error("the DOS files are missing");
         const writeoff::DosMonth month = writeoff::readDosMonth(opened, writeoff::competenceText(3, 2016));
-        check(writeoff::importDos(*dm, month, 2016, 4, s, {}, method), s, kRecords);
+        check(test::importDos(*dm, month, 2016, 4, s, {}, method), s, kRecords);
     });
 }
 
-double windowsImport(const Scratch& templ, writeoff::Method method, writeoff::ImportSummary& s,
+double windowsImport(const Scratch& templ, test::Method method, writeoff::ImportSummary& s,
                      Edition edition = Edition::State)
 {
     Copy copy(templ);
@@ -205,7 +205,7 @@ double windowsImport(const Scratch& templ, writeoff::Method method, writeoff::Im
         bool hasMunicipality = false;
         writeoff::connectVorqDatabase(*dm, copy.file(QStringLiteral("SOURCE.GDB")), hasMunicipality);
         const std::vector<writeoff::Laudo> laudos = writeoff::readLaudos(*dm, 4, 2016);
-        check(writeoff::importWindows(*dm, laudos, 2016, 4, s, {}, method), s, kRecords);
+        check(test::importWindows(*dm, laudos, 2016, 4, s, {}, method), s, kRecords);
     });
 }
 
@@ -240,8 +240,8 @@ void importGroup()
     LoopbackServer server;
     writeoff::ImportSummary batched;
     writeoff::ImportSummary single;
-    const double fast = dosImport(templ, files, writeoff::Method::Batched, batched);
-    const double slow = dosImport(templ, files, writeoff::Method::RowByRow, single);
+    const double fast = dosImport(templ, files, test::Method::Batched, batched);
+    const double slow = dosImport(templ, files, test::Method::RowByRow, single);
     if (!(batched == single))
         throw std::runtime_error("the two paths of the DOS import disagree");
     report(QStringLiteral("import rows per second"), kRecords / fast, 0);
@@ -252,23 +252,23 @@ void importGroup()
     // run another program disturbs does not decide it.
     writeoff::ImportSummary local;
     const auto [embedded, fastest] = bestInTurns(
-        [&] { return dosImport(templ, files, writeoff::Method::Batched, local, Edition::Municipal); },
-        [&] { return dosImport(templ, files, writeoff::Method::Batched, batched); }, fast);
+        [&] { return dosImport(templ, files, test::Method::Batched, local, Edition::Municipal); },
+        [&] { return dosImport(templ, files, test::Method::Batched, batched); }, fast);
     report(QStringLiteral("import embedded rows per second"), kRecords / embedded, 0);
     report(QStringLiteral("import tcp fraction of embedded"), embedded / fastest, 3);
 
     writeoff::ImportSummary windowsBatched;
     writeoff::ImportSummary windowsSingle;
-    const double windowsFast = windowsImport(templ, writeoff::Method::Batched, windowsBatched);
-    const double windowsSlow = windowsImport(templ, writeoff::Method::RowByRow, windowsSingle);
+    const double windowsFast = windowsImport(templ, test::Method::Batched, windowsBatched);
+    const double windowsSlow = windowsImport(templ, test::Method::RowByRow, windowsSingle);
     if (!(windowsBatched == windowsSingle))
         throw std::runtime_error("the two paths of the Windows import disagree");
     report(QStringLiteral("import windows rows per second"), kRecords / windowsFast, 0);
     report(QStringLiteral("import windows row-by-row rows per second"), kRecords / windowsSlow, 0);
     report(QStringLiteral("import windows tcp ratio"), windowsSlow / windowsFast, 2);
     const auto [windowsEmbedded, windowsFastest] = bestInTurns(
-        [&] { return windowsImport(templ, writeoff::Method::Batched, local, Edition::Municipal); },
-        [&] { return windowsImport(templ, writeoff::Method::Batched, windowsBatched); }, windowsFast);
+        [&] { return windowsImport(templ, test::Method::Batched, local, Edition::Municipal); },
+        [&] { return windowsImport(templ, test::Method::Batched, windowsBatched); }, windowsFast);
     report(QStringLiteral("import windows embedded rows per second"), kRecords / windowsEmbedded, 0);
     report(QStringLiteral("import windows tcp fraction of embedded"), windowsEmbedded / windowsFastest, 3);
 }

@@ -12,8 +12,8 @@
 #include "core/numbers.h"
 #include "ranges/cmovim.h"
 #include "ranges/rangerules.h"
+#include "tests/support/rowbyrow.h"
 #include "tests/writeoff/vorqfiles.h"
-#include "writeoff/vorqimport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -213,7 +213,7 @@ void writeMonth(const QString& dir, int year)
     test::writeVorqFiles(dir, records, hospitals);
 }
 
-double dosImport(DataModule& dm, const QString& dir, writeoff::Method method)
+double dosImport(DataModule& dm, const QString& dir, test::Method method)
 {
     writeoff::ImportSummary s;
     return seconds([&] {
@@ -221,7 +221,7 @@ double dosImport(DataModule& dm, const QString& dir, writeoff::Method method)
         if (!writeoff::openDosFiles(dir, opened).isEmpty())
             throw std::runtime_error("the DOS files are missing");
         const writeoff::DosMonth month = writeoff::readDosMonth(opened, writeoff::competenceText(3, 2016));
-        const db::WriteResult result = writeoff::importDos(dm, month, 2016, 4, s, {}, method);
+        const db::WriteResult result = test::importDos(dm, month, 2016, 4, s, {}, method);
         if (!result)
             throw std::runtime_error(result.error.toStdString());
         if (s.rowsRead != kRecords)
@@ -278,8 +278,8 @@ void scaleGroup()
     const QString singleFiles = large.file(QStringLiteral("dos-single"));
     writeMonth(batchedFiles, kLargeYears - 2);
     writeMonth(singleFiles, kLargeYears - 1);
-    const double batched = dosImport(*dm, batchedFiles, writeoff::Method::Batched);
-    const double single = dosImport(*dm, singleFiles, writeoff::Method::RowByRow);
+    const double batched = dosImport(*dm, batchedFiles, test::Method::Batched);
+    const double single = dosImport(*dm, singleFiles, test::Method::RowByRow);
     report(QStringLiteral("scale import rows per second"), kRecords / batched, 0);
     report(QStringLiteral("scale import row-by-row rows per second"), kRecords / single, 0);
     report(QStringLiteral("scale import tcp ratio"), single / batched, 2);

@@ -23,8 +23,6 @@ constexpr int kBatch = 128;
 // blocks are large: the engine takes a block of this size in every character
 // set (its text near 100 KB, its message up to 160 KB in UTF-8).
 constexpr int kNumberBatch = 512;
-// How often the one-row-at-a-time steps report progress.
-constexpr int kProgressStep = 500;
 
 // Widths of the columns imported texts go into.
 constexpr int kMunicipalityWidth = 7;
@@ -84,13 +82,6 @@ struct NumberRow {
     QString hospital;
     QString label; // the laudo a refusal names; empty for a DOS record
 };
-
-// A check digit the TBBAIXA column can store (a small integer, as the engine
-// rounds a floating-point value into it).
-bool dvFits(double dv)
-{
-    return std::isfinite(dv) && std::llround(dv) >= -32768 && std::llround(dv) <= 32767;
-}
 
 // A laudo's number as the movement rows are looked up by: one that is not a
 // whole base number (a fraction, a negative, more than 12 digits) matches no
@@ -157,8 +148,8 @@ QString fitting(const DbaseTable& table, int record, int field, const char* name
 
 // --- statements ------------------------------------------------------------
 
-// Runs a statement of the one-row-at-a-time steps the way every statement is
-// sent: close, parameters, prepare, then open or execute.
+// Runs a statement the way every statement is sent: close, parameters,
+// prepare, then open or execute.
 void run(db::Query& q, const QVariantList& params, bool select)
 {
     q.close();
@@ -169,19 +160,6 @@ void run(db::Query& q, const QVariantList& params, bool select)
         q.open();
     else
         q.execSql();
-}
-
-bool found(db::Query& q, const QVariantList& params)
-{
-    run(q, params, true);
-    return !q.eof();
-}
-
-void setText(db::Query& q, const QString& sql)
-{
-    q.close();
-    q.clearSql();
-    q.addLine(sql);
 }
 
 // A batch: an EXECUTE BLOCK whose text depends only on its number of rows,
@@ -459,70 +437,14 @@ void numbersBatched(DataModule& dm, const std::vector<NumberRow>& rows, double y
     }
 }
 
-void recordMunicipalities(DataModule& dm, double year, double month, ImportSummary& s, Method method,
-                          const Progress& progress)
+void recordMunicipalities(DataModule& dm, double year, double month, ImportSummary& s, const Progress& progress)
 {
     report(progress, kMunicipalitiesPhase, 0, 0);
-    if (method == Method::Batched) {
-        Batch batch(dm.quAtualiza);
-        batch.use(1, [](int) { return kMunicipalityBlock; });
-        batch.bind(0, year);
-        batch.bind(1, month);
-        s.municipalitiesRecorded += batch.run().toLongLong();
-        return;
-    }
-    db::Query& distinct = dm.quConsulta;
-    setText(distinct, QStringLiteral("select distinct munorig, anoproc, mesproc from tbbaixa "
-                                     "where anoproc = :p1 and mesproc = :p2"));
-    setText(dm.quConsulta2,
-            QStringLiteral("select * from tbbaixames where munorig = :p1 and anoproc = :p2 and mesproc = :p3"));
-    setText(dm.quAtualiza, QStringLiteral("insert into tbbaixames (MUNORIG,ANOPROC,MESPROC) values (:p1, :p2, :p3)"));
-    setText(dm.quConsulta3, QStringLiteral("select * from mun where codmun = :p1"));
-    for (run(distinct, {year, month}, true); !distinct.eof(); distinct.next()) {
-        const QString origin = distinct.value(0).toString();
-        const int anoproc = distinct.value(1).toInt();
-        const int mesproc = distinct.value(2).toInt();
-        if (found(dm.quConsulta2, {origin, anoproc, mesproc}))
-            continue;
-        if (!found(dm.quConsulta3, {origin}))
-            continue;
-        run(dm.quAtualiza, {origin, anoproc, mesproc}, false);
-        ++s.municipalitiesRecorded;
-    }
-    distinct.close();
-}
-
-// The numbers of the month, one statement at a time. `cnpjOf` gives a row's
-// CGC_HSP, asked only when the row is recorded.
-template <class Cnpj>
-void numbersRowByRow(DataModule& dm, const std::vector<NumberRow>& rows, double year, double month,
-                     ImportSummary& s, const Progress& progress, Cnpj cnpjOf)
-{
-    setText(dm.quConsulta, QStringLiteral("select * from tbmovim where numero = :p1"));
-    setText(dm.quConsulta2, QStringLiteral("select * from tbbaixa where numero = :p1"));
-    setText(dm.quAtualiza, QStringLiteral("update tbmovim set usada = 'S' where numero = :p1"));
-    setText(dm.quAtualiza2, QStringLiteral("insert into tbbaixa (NUMERO,DV,ANOPROC,MESPROC,MUNORIG,MUNATEN,NOMEPAC,"
-                                           "CGC_HSP) values (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"));
-    const qint64 total = static_cast<qint64>(rows.size());
-    for (qint64 i = 0; i < total; ++i) {
-        const NumberRow& r = rows[static_cast<size_t>(i)];
-        char outcome = r.numero == 0 ? kZero : kNotDistributed;
-        if (found(dm.quConsulta, {r.numero})) {
-            run(dm.quAtualiza, {r.numero}, false);
-            outcome = kMarked;
-            if (!found(dm.quConsulta2, {r.numero})) {
-                if (!dvFits(r.dv))
-                    refuseDv(r);
-                run(dm.quAtualiza2, {r.numero, r.dv, year, month, r.origin, r.care, r.patient, cnpjOf(r)}, false);
-                outcome = kInserted;
-            }
-        }
-        addOutcome(s, outcome);
-        if ((i + 1) % kProgressStep == 0 || i + 1 == total)
-            report(progress, kNumbersPhase, i + 1, total);
-    }
-    dm.quConsulta.close();
-    dm.quConsulta2.close();
+    Batch batch(dm.quAtualiza);
+    batch.use(1, [](int) { return kMunicipalityBlock; });
+    batch.bind(0, year);
+    batch.bind(1, month);
+    s.municipalitiesRecorded += batch.run().toLongLong();
 }
 
 } // namespace
@@ -744,7 +666,7 @@ std::vector<Laudo> readLaudos(DataModule& dm, int month, int year)
 // -------------------------------------------------------------- writing off
 
 db::WriteResult importDos(DataModule& dm, const DosMonth& data, int year, int month, ImportSummary& summary,
-                          const Progress& progress, Method method)
+                          const Progress& progress)
 {
     ImportSummary s;
     s.rowsRead = static_cast<qint64>(data.admissions.size());
@@ -759,26 +681,13 @@ db::WriteResult importDos(DataModule& dm, const DosMonth& data, int year, int mo
 
     db::WriteResult result = db::guardedWrite(dm.trAih(), [&] {
         report(progress, kHospitalsPhase, 0, hospitalCount);
-        if (method == Method::Batched) {
-            // A CNPJ repeated in the file finds the row its first occurrence added.
-            std::vector<QStringList> firsts;
-            for (qint64 i : firstOccurrences(hospitalCount, [&](qint64 i) { return hospitals[size_t(i)].cnpj; }))
-                firsts.push_back({hospitals[size_t(i)].cnpj, hospitals[size_t(i)].name});
-            s.hospitalsAdded = hospitalsBatched(dm.quAtualiza, firsts, dosHospitalBlock);
-            numbersBatched(dm, rows, y, m, false, s, progress);
-        } else {
-            setText(dm.quConsulta, QStringLiteral("select * from tbhosp where cgc_hsp = :p1"));
-            setText(dm.quAtualiza, QStringLiteral("insert into tbhosp (CGC_HSP,NOM_HSP) values (:p1, :p2)"));
-            for (const Hospital& h : hospitals) {
-                if (!found(dm.quConsulta, {h.cnpj})) {
-                    run(dm.quAtualiza, {h.cnpj, h.name}, false);
-                    ++s.hospitalsAdded;
-                }
-            }
-            dm.quConsulta.close();
-            numbersRowByRow(dm, rows, y, m, s, progress, [](const NumberRow& r) { return r.hospital; });
-        }
-        recordMunicipalities(dm, y, m, s, method, progress);
+        // A CNPJ repeated in the file finds the row its first occurrence added.
+        std::vector<QStringList> firsts;
+        for (qint64 i : firstOccurrences(hospitalCount, [&](qint64 i) { return hospitals[size_t(i)].cnpj; }))
+            firsts.push_back({hospitals[size_t(i)].cnpj, hospitals[size_t(i)].name});
+        s.hospitalsAdded = hospitalsBatched(dm.quAtualiza, firsts, dosHospitalBlock);
+        numbersBatched(dm, rows, y, m, false, s, progress);
+        recordMunicipalities(dm, y, m, s, progress);
     });
     if (result)
         summary = s;
@@ -786,7 +695,7 @@ db::WriteResult importDos(DataModule& dm, const DosMonth& data, int year, int mo
 }
 
 db::WriteResult importWindows(DataModule& dm, const std::vector<Laudo>& laudos, int year, int month,
-                              ImportSummary& summary, const Progress& progress, Method method)
+                              ImportSummary& summary, const Progress& progress)
 {
     ImportSummary s;
     s.rowsRead = static_cast<qint64>(laudos.size());
@@ -802,38 +711,14 @@ db::WriteResult importWindows(DataModule& dm, const std::vector<Laudo>& laudos, 
     db::WriteResult result = db::guardedWrite(dm.trAih(), [&] {
         // First pass: the laudos' providers.
         report(progress, kHospitalsPhase, 0, count);
-        if (method == Method::Batched) {
-            // A CNES seen before finds its provider already registered.
-            std::vector<QStringList> firsts;
-            for (qint64 i : firstOccurrences(count, [&](qint64 i) { return laudos[size_t(i)].cnes; }))
-                firsts.push_back({laudos[size_t(i)].cnes});
-            s.hospitalsAdded = hospitalsBatched(dm.quAtualiza, firsts, windowsHospitalBlock);
-            // Second pass: the numbers.
-            numbersBatched(dm, rows, y, m, true, s, progress);
-        } else {
-            setText(dm.quConsulta, QStringLiteral("select * from tbhosp where cgc_hsp = :p1"));
-            setText(dm.quAtualiza, QStringLiteral("insert into tbhosp (CGC_HSP,NOM_HSP) values (:p1, :p2)"));
-            setText(dm.quConsulta3, QStringLiteral("select cnpj,nome_fanta from prestador where cnes = :p1"));
-            for (qint64 i = 0; i < count; ++i) {
-                const Laudo& l = laudos[static_cast<size_t>(i)];
-                if (found(dm.quConsulta3, {l.cnes})) {
-                    const QString cnpj = dm.quConsulta3.value(0).toString();
-                    const QString name = dm.quConsulta3.value(1).toString();
-                    if (!found(dm.quConsulta, {cnpj})) {
-                        run(dm.quAtualiza, {cnpj, name}, false);
-                        ++s.hospitalsAdded;
-                    }
-                }
-                if ((i + 1) % kProgressStep == 0 || i + 1 == count)
-                    report(progress, kHospitalsPhase, i + 1, count);
-            }
-            dm.quConsulta.close();
-            numbersRowByRow(dm, rows, y, m, s, progress, [&](const NumberRow& r) {
-                return found(dm.quConsulta3, {r.hospital}) ? dm.quConsulta3.value(0).toString() : QString();
-            });
-            dm.quConsulta3.close();
-        }
-        recordMunicipalities(dm, y, m, s, method, progress);
+        // A CNES seen before finds its provider already registered.
+        std::vector<QStringList> firsts;
+        for (qint64 i : firstOccurrences(count, [&](qint64 i) { return laudos[size_t(i)].cnes; }))
+            firsts.push_back({laudos[size_t(i)].cnes});
+        s.hospitalsAdded = hospitalsBatched(dm.quAtualiza, firsts, windowsHospitalBlock);
+        // Second pass: the numbers.
+        numbersBatched(dm, rows, y, m, true, s, progress);
+        recordMunicipalities(dm, y, m, s, progress);
     });
     if (result)
         summary = s;

@@ -6,8 +6,7 @@
 // TBBAIXAMES, all in one transaction on the main connection.
 //
 // The work goes to the database in EXECUTE BLOCK batches that run, row after
-// row, the same checks and writes as the one-statement-per-row steps; those
-// steps are kept as well (Method::RowByRow) to compare results and speed.
+// row, the same checks and writes as one statement per row would.
 
 #include "core/write.h"
 
@@ -72,8 +71,6 @@ struct ImportSummary {
     bool operator==(const ImportSummary&) const = default;
 };
 
-enum class Method { Batched, RowByRow };
-
 // Called as the work goes, with the phase's name; returning false cancels it.
 using Progress = std::function<bool(const QString& phase, qint64 done, qint64 total)>;
 
@@ -120,9 +117,8 @@ std::vector<Laudo> readLaudos(DataModule& dm, int month, int year);
 // Both write in one transaction on the main connection: all of it, or nothing
 // (the result carries the database's error, or `cancelled`).
 db::WriteResult importDos(DataModule& dm, const DosMonth& data, int year, int month, ImportSummary& summary,
-                          const Progress& progress = {}, Method method = Method::Batched);
+                          const Progress& progress = {});
 db::WriteResult importWindows(DataModule& dm, const std::vector<Laudo>& laudos, int year, int month,
-                              ImportSummary& summary, const Progress& progress = {},
-                              Method method = Method::Batched);
+                              ImportSummary& summary, const Progress& progress = {});
 
 } // namespace talvera::writeoff

@@ -1,9 +1,10 @@
 // The two imports against the demo data, embedded and with the main database
 // on the loopback server: every case of a month, the batched path against the
-// one-statement-per-row steps, and a failure or cancellation leaving nothing.
+// one-statement-per-row reference, and a failure or cancellation leaving nothing.
 #include "core/numbers.h"
 #include "importfixture.h"
 #include "schema/schema.h"
+#include "tests/support/rowbyrow.h"
 #include "vorqfiles.h"
 #include "writeoff/vorqimport.h"
 
