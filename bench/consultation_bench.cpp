@@ -144,7 +144,6 @@ void consultationGroup()
     const SearchTimes times = searchTimes(dm, form, model);
     report(QStringLiteral("consultation three count statements seconds"), times.threeCounts, 3);
     report(QStringLiteral("consultation search ratio"), times.ratio(), 2);
-    report(QStringLiteral("consultation search connections"), ranges::movementCounts(dm, {}).connections, 0);
 
     resetPeakMemory();
     const double firstScreen = seconds([&] {

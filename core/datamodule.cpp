@@ -135,7 +135,6 @@ void DataModule::closeAll(bool commit)
     etiqNames_.reset();
     // Every connection is closed, whatever happens to the others; each failure is reported.
     QStringList failures;
-    closeAihBeside(); // it only ever reads
     for (db::Database* d : {&dbImport, &dbAih, &dbVorqwin, &dbMun}) {
         try {
             if (commit)
@@ -183,26 +182,6 @@ void DataModule::beforeConnect()
     const bool hasRow = tabelamun.isOpen() && !tabelamun.eof();
     settings.pref = hasRow ? tabelamun.asString(QStringLiteral("NOME")) : QString();
     settings.edPref = hasRow ? tabelamun.asString(QStringLiteral("CODMUN")) : QString();
-}
-
-db::Database& DataModule::dbAihBeside()
-{
-    dbAih.open();
-    if (beside_ && (beside_->databaseName() != dbAih.databaseName() || beside_->params() != dbAih.params()))
-        beside_.reset();
-    if (!beside_) {
-        auto beside = std::make_unique<db::Database>(QStringLiteral("dbAihBeside"));
-        beside->setDatabaseName(dbAih.databaseName());
-        beside->setParams(dbAih.params());
-        beside_ = std::move(beside);
-    }
-    beside_->open();
-    return *beside_;
-}
-
-void DataModule::closeAihBeside()
-{
-    beside_.reset();
 }
 
 void DataModule::switchMainDatabase(bool archive)

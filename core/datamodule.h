@@ -28,11 +28,6 @@ public:
     db::Database dbMun;     // parameter database
     db::Database dbVorqwin; // Vorq's database
     db::Database dbImport;  // a Vorq database chosen for an import
-    // A second connection to the database dbAih has open, for a long read
-    // that runs beside it on another thread. Opened on first use, and again
-    // when dbAih has moved to another database.
-    db::Database& dbAihBeside();
-    void closeAihBeside();
 
     db::Transaction& trAih() { return dbAih.transaction(); }
     db::Transaction& trMun() { return dbMun.transaction(); }
@@ -82,7 +77,6 @@ private:
     std::map<QString, std::unique_ptr<db::Dataset>> datasets_;
     std::vector<db::Dataset*> order_;
     std::unique_ptr<db::Query> etiqNames_; // municipalities of a label's number
-    std::unique_ptr<db::Database> beside_;
 };
 
 } // namespace talvera

@@ -4,7 +4,6 @@
 #include "core/numbers.h"
 
 #include <algorithm>
-#include <future>
 
 namespace talvera::ranges {
 
@@ -204,10 +203,10 @@ Statement distributionListing(const DistributionFilter& f)
 namespace {
 
 // The consultation's filter; TBDISTR has the same columns but for the number.
-QString movementFilter(const MovementFilter& f, QVariantList& params, bool withNumber = true)
+QString movementFilter(const MovementFilter& f, QVariantList& params)
 {
     QString filter;
-    if (f.number && withNumber) {
+    if (f.number) {
         filter += QStringLiteral("and numero = :p1 ");
         params << *f.number;
     }
@@ -226,32 +225,6 @@ QString movementFilter(const MovementFilter& f, QVariantList& params, bool withN
     return filter;
 }
 
-// The number that halves the filter's distributed numbers, when they are at
-// least `splitFrom`. Only the balance of the two halves depends on it: rows
-// below and from it are counted whatever TBDISTR says.
-std::optional<qint64> countSplit(db::Query& q, const MovementFilter& f, qint64 splitFrom)
-{
-    QVariantList params;
-    const QString filter = movementFilter(f, params, false);
-    q.setStatement(QStringLiteral("select first 1 inicial, final, upto, whole from (\n"
-                                  "  select inicial, final,\n"
-                                  "    sum(final - inicial + 1) over (order by inicial, final) upto,\n"
-                                  "    sum(final - inicial + 1) over () whole\n"
-                                  "  from tbdistr where anocomp > 2005 and final >= inicial ") +
-                       filter + QStringLiteral(") where upto * 2 >= whole order by upto"),
-                   params);
-    q.open();
-    std::optional<qint64> split;
-    if (!q.eof() && q.value(3).toLongLong() >= splitFrom) {
-        const qint64 first = q.value(0).toLongLong();
-        const qint64 last = q.value(1).toLongLong();
-        const qint64 before = q.value(2).toLongLong() - (last - first + 1);
-        split = std::clamp(first + q.value(3).toLongLong() / 2 - before, first, last);
-    }
-    q.close();
-    return split;
-}
-
 // The counts statement sums 1 for each used row and 2^32 for each one to use:
 // one expression a row instead of two, and a table never holds 2^32 rows.
 constexpr qint64 kUnusedMark = 4294967296;
@@ -266,15 +239,6 @@ MovementCounts countsOf(db::Query& q, const Statement& counts)
     c.unused = marks / kUnusedMark;
     q.close();
     return c;
-}
-
-// The counts statement limited to the numbers below `split` or from it.
-Statement countsPart(const Statement& counts, qint64 split, bool below)
-{
-    Statement part = counts;
-    part.sql += below ? QStringLiteral("and numero < :p5 ") : QStringLiteral("and numero >= :p5 ");
-    part.params << split;
-    return part;
 }
 
 } // namespace
@@ -298,50 +262,9 @@ MovementStatements movementConsultation(const MovementFilter& f)
              params}};
 }
 
-MovementCounts movementCounts(DataModule& dm, const MovementFilter& f, qint64 splitFrom)
+MovementCounts movementCounts(DataModule& dm, const MovementFilter& f)
 {
-    const Statement counts = movementConsultation(f).counts;
-    db::Query& main = checkQuery(dm);
-    const std::optional<qint64> split = f.number ? std::nullopt : countSplit(main, f, splitFrom);
-    db::Database* beside = nullptr;
-    if (split) {
-        try {
-            beside = &dm.dbAihBeside();
-        } catch (const db::DatabaseError&) {
-            // Without a second connection the one pass still gives the counts.
-        }
-    }
-    if (!beside)
-        return countsOf(main, counts);
-    // The numbers from the split on the second connection, on a thread of its
-    // own, while this one counts those below it.
-    const Statement upperPart = countsPart(counts, *split, false);
-    auto upper = std::async(std::launch::async, [beside, &upperPart] {
-        db::Query q(*beside);
-        q.useReadTransaction();
-        const MovementCounts c = countsOf(q, upperPart);
-        beside->readTransaction().commit();
-        return c;
-    });
-    MovementCounts lower;
-    try {
-        lower = countsOf(main, countsPart(counts, *split, true));
-    } catch (...) {
-        upper.wait();
-        throw;
-    }
-    MovementCounts high;
-    int connections = 2;
-    try {
-        high = upper.get();
-    } catch (const db::DatabaseError&) {
-        // A second connection the server dropped is opened afresh next time;
-        // this time the main one counts its part too.
-        dm.closeAihBeside();
-        high = countsOf(main, upperPart);
-        connections = 1;
-    }
-    return {lower.total + high.total, lower.used + high.used, lower.unused + high.unused, connections};
+    return countsOf(checkQuery(dm), movementConsultation(f).counts);
 }
 
 bool forecastOverlaps(DataModule& dm, qint64 first, qint64 last)

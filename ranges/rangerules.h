@@ -82,13 +82,9 @@ struct MovementCounts {
     qint64 total = 0;
     qint64 used = 0;
     qint64 unused = 0;
-    int connections = 1; // how many connections shared the pass
 };
-// The distributed numbers (as TBDISTR records them for the filter) from which
-// the pass is split by number between the main connection and a second one,
-// both counting at once; below it a second thread would cost more than it saves.
-constexpr qint64 kCountSplitFrom = 200000;
-MovementCounts movementCounts(DataModule& dm, const MovementFilter& filter, qint64 splitFrom = kCountSplitFrom);
+// In one pass, on the main connection (in its read-only transaction outside a write).
+MovementCounts movementCounts(DataModule& dm, const MovementFilter& filter);
 
 // --- database work --------------------------------------------------------
 

@@ -675,39 +675,7 @@ TEST_P(ConsultationTest, CountsMatchTheThreeStatementsWithOtherUsedMarks)
         EXPECT_EQ(form.lbQuant->text(), QString::number(total) + " Documentos totais");
         EXPECT_EQ(form.lbUsada->text(), QString::number(used) + " Documentos usados");
         EXPECT_EQ(form.lbNusada->text(), QString::number(unused) + " Documentos a usar");
-
-        // Split by number between two connections counting at once: the same
-        // numbers, the odd marks' rows included though no distribution holds them.
-        MovementFilter filter;
-        if (c.municipality)
-            filter.municipality = QString::fromLatin1(kCampoAlegre);
-        if (c.year)
-            filter.year = 2016;
-        const MovementCounts split = movementCounts(*dm, filter, 1);
-        EXPECT_EQ(split.connections, 2);
-        EXPECT_EQ(split.total, total);
-        EXPECT_EQ(split.used, used);
-        EXPECT_EQ(split.unused, unused);
     }
-    // A second connection the server dropped: the main one counts its part,
-    // and the next search has a second connection again.
-    const qint64 all = count("select count(*) from TBMOVIM where anocomp > 2005");
-    {
-        db::Query kill(dm->dbAih);
-        kill.setSql("delete from mon$attachments where mon$attachment_id <> current_connection");
-        kill.execSql();
-        dm->dbAih.transaction().commit();
-    }
-    const MovementCounts dropped = movementCounts(*dm, {}, 1);
-    EXPECT_EQ(dropped.total, all);
-    EXPECT_EQ(dropped.connections, 1);
-    const MovementCounts again = movementCounts(*dm, {}, 1);
-    EXPECT_EQ(again.total, all);
-    EXPECT_EQ(again.connections, 2);
-    // On the archive the second connection follows the main one.
-    dm->switchMainDatabase(true);
-    EXPECT_EQ(movementCounts(*dm, {}, 1).total, count("select count(*) from TBMOVIM where anocomp > 2005"));
-    dm->switchMainDatabase(false);
 }
 
 std::string editionName(const ::testing::TestParamInfo<Edition>& info)
