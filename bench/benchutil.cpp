@@ -95,6 +95,21 @@ int serverScript(const QString& action)
 
 // The script counts this process as a user of the server, so a test run that
 // ends meanwhile leaves it running.
+QString loopbackPassword()
+{
+    return QStringLiteral(TALVERA_TEST_SERVER_PASSWORD);
+}
+
+InstallationSettings loopbackInstallation(const QString& prefix, const QString& database)
+{
+    InstallationSettings s = InstallationSettings::fromBuild();
+    s.stateServer = QStringLiteral("127.0.0.1");
+    s.stateDatabase = database;
+    s.builtinDir = prefix;
+    s.statePassword = loopbackPassword();
+    return s;
+}
+
 LoopbackServer::LoopbackServer()
 {
     if (serverScript(QStringLiteral("start")) != 0)

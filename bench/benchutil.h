@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the benchmark groups.
 
+#include "core/installation.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +41,13 @@ void addForecastBlock(db::Database& database, const QString& municipality, qint6
 // Seconds for `rows` single-row movement inserts through the bare Firebird API,
 // embedded, in one transaction.
 double bareInserts(const QString& path, int rows);
+
+// The settings of a benchmark's data module: the build's, the built-in
+// directory `prefix`, the state edition's main database `database` on the
+// loopback server, signed in as SYSDBA with the server's password.
+InstallationSettings loopbackInstallation(const QString& prefix, const QString& database);
+// SYSDBA's password on the loopback server.
+QString loopbackPassword();
 
 // Starts the loopback Firebird server the way the tests do; stops it again
 // when the object goes, if it was not running before.

@@ -129,7 +129,7 @@ void consultationGroup()
     report(QStringLiteral("consultation rows"), kRows, 0);
     report(QStringLiteral("consultation generation seconds"), generation, 1);
 
-    BuildSettings build{QStringLiteral("localhost"), QStringLiteral("-"), scratch.prefix()};
+    const InstallationSettings build = loopbackInstallation(scratch.prefix(), QStringLiteral("-"));
     DataModule dm(Edition::Municipal, build, scratch.file(QStringLiteral("CONFIGBD.TXT")));
     ranges::TfmCmovim form(dm);
     form.show();

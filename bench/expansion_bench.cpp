@@ -18,7 +18,7 @@ constexpr qint64 kFirst = 271610000000;
 // A data module over the scratch files; the state edition serves the main one over TCP.
 std::unique_ptr<DataModule> dataModule(const Scratch& scratch, Edition edition)
 {
-    BuildSettings build{QStringLiteral("127.0.0.1"), scratch.file(QStringLiteral("TALVERA.GDB")), scratch.prefix()};
+    const InstallationSettings build = loopbackInstallation(scratch.prefix(), scratch.file(QStringLiteral("TALVERA.GDB")));
     auto dm = std::make_unique<DataModule>(edition, build, scratch.file(QStringLiteral("CONFIGBD.TXT")));
     dm->dbVorqwin.open();
     dm->dbAih.open();

@@ -162,7 +162,7 @@ public:
     // The state edition serves the main database over TCP; the municipal one opens it in-process.
     std::unique_ptr<DataModule> dataModule(Edition edition) const
     {
-        BuildSettings build{QStringLiteral("127.0.0.1"), file(QStringLiteral("TALVERA.GDB")), prefix()};
+        const InstallationSettings build = loopbackInstallation(prefix(), file(QStringLiteral("TALVERA.GDB")));
         auto dm = std::make_unique<DataModule>(edition, build, file(QStringLiteral("CONFIGBD.TXT")));
         dm->dbVorqwin.open();
         dm->dbAih.open();

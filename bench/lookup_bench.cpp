@@ -172,7 +172,7 @@ void lookupGroup()
     report(QStringLiteral("lookup generation seconds"), generation, 1);
 
     widgets::ScriptedMessagesScope messages;
-    BuildSettings build{QStringLiteral("localhost"), QStringLiteral("-"), scratch.prefix()};
+    const InstallationSettings build = loopbackInstallation(scratch.prefix(), QStringLiteral("-"));
     DataModule dm(Edition::Municipal, build, scratch.file(QStringLiteral("CONFIGBD.TXT")));
     dm.dbVorqwin.open();
     dm.trVorqwin().start();

@@ -420,7 +420,7 @@ int multiuserOperator(const QStringList& args)
     if (args.size() != 4)
         return 2;
     const QString prefix = args[0];
-    BuildSettings build{QStringLiteral("127.0.0.1"), prefix + QStringLiteral("TALVERA.GDB"), prefix};
+    const InstallationSettings build = loopbackInstallation(prefix, prefix + QStringLiteral("TALVERA.GDB"));
     DataModule dm(Edition::State, build, prefix + QStringLiteral("CONFIGBD.TXT"));
     dm.dbAih.open();
     dm.dataset(QStringLiteral("quMun")).open();
@@ -456,7 +456,7 @@ void multiuserGroup()
     runOperators(prefix, 1, kOperators, kTogetherSeconds, kForecastFirst + 900000, together, [&] {
         db::Database monitor;
         monitor.setDatabaseName(QStringLiteral("127.0.0.1:") + scratch.file(QStringLiteral("TALVERA.GDB")));
-        monitor.setParam(QStringLiteral("password"), QLatin1String(kStatePassword));
+        monitor.setParam(QStringLiteral("password"), loopbackPassword());
         lag = value(monitor, QStringLiteral("select MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT from MON$DATABASE"));
         monitor.close();
     });
@@ -490,7 +490,7 @@ void multiuserGroup()
     all.importedMonths.insert(alone.importedMonths.begin(), alone.importedMonths.end());
     db::Database checker;
     checker.setDatabaseName(QStringLiteral("127.0.0.1:") + scratch.file(QStringLiteral("TALVERA.GDB")));
-    checker.setParam(QStringLiteral("password"), QLatin1String(kStatePassword));
+    checker.setParam(QStringLiteral("password"), loopbackPassword());
     const qint64 silent = silentFailures(checker, all);
     checker.close();
 

@@ -93,7 +93,7 @@ void reportsGroup()
     report(QStringLiteral("report generation seconds"), generation, 1);
 
     LoopbackServer server;
-    BuildSettings build{QStringLiteral("127.0.0.1"), scratch.file(QStringLiteral("TALVERA.GDB")), scratch.prefix()};
+    const InstallationSettings build = loopbackInstallation(scratch.prefix(), scratch.file(QStringLiteral("TALVERA.GDB")));
     DataModule dm(Edition::State, build, scratch.file(QStringLiteral("CONFIGBD.TXT")));
     dm.dbVorqwin.open();
     dm.dbAih.open();

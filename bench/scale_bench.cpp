@@ -129,7 +129,7 @@ void generate(const QString& path, int years)
 
 std::unique_ptr<DataModule> serverModule(const Scratch& scratch)
 {
-    BuildSettings build{QStringLiteral("127.0.0.1"), scratch.file(QStringLiteral("TALVERA.GDB")), scratch.prefix()};
+    const InstallationSettings build = loopbackInstallation(scratch.prefix(), scratch.file(QStringLiteral("TALVERA.GDB")));
     auto dm = std::make_unique<DataModule>(Edition::State, build, scratch.file(QStringLiteral("CONFIGBD.TXT")));
     dm->dbVorqwin.open();
     dm->dbAih.open();

@@ -23,12 +23,6 @@ void setLastYear(int year)
     lastYearOverride = year;
 }
 
-BuildSettings BuildSettings::fromBuild()
-{
-    return {QStringLiteral(TALVERA_STATE_SERVER), QStringLiteral(TALVERA_STATE_DATABASE),
-            QStringLiteral(TALVERA_BUILTIN_DIR)};
-}
-
 QString readDataDirectory(const QString& configFile)
 {
     QFile file(configFile);

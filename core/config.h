@@ -1,19 +1,12 @@
 #pragma once
-// The installation's configuration: CONFIGBD.TXT names the data directory, and
-// the build fixes the edition and the state server's database.
+// The run's configuration: the edition the build fixed, and CONFIGBD.TXT,
+// which names the data directory.
 
 #include <QString>
 
 namespace talvera {
 
 enum class Edition { State = 0, Municipal = 1 };
-
-struct BuildSettings {
-    QString stateServer;    // address of the state database server
-    QString stateDatabase;  // path of the main database on that server
-    QString builtinDir;     // directory of the names that hold until the first connection
-    static BuildSettings fromBuild(); // the values this program was built with
-};
 
 // Reads the first line of the configuration file, without blanks at both ends.
 // It is used as a plain prefix of file names. Throws DatabaseError (with the
@@ -33,15 +26,14 @@ struct RunSettings {
     QString user;                                // code typed at a successful login
 };
 
-inline constexpr const char* kMunicipalPassword = "plomvadre";
-inline constexpr const char* kStatePassword = "qzrw47tb";
 inline constexpr const char* kProgramVersion = "v.2016.01.1";
 
 // The last year of the year fields: their upper bound and the year they start
-// on. A build setting (TALVERA_LAST_YEAR), read by every year field from here.
+// on. A build setting (TALVERA_LAST_YEAR) that the settings file may raise,
+// read by every year field from here.
 int lastYear();
-// Makes the year fields created from now on behave as in a build with another
-// last year; 0 goes back to the build's own. For tests of such a build.
+// Makes the year fields created from now on take another last year; 0 goes
+// back to the build's own.
 void setLastYear(int year);
 
 } // namespace talvera

@@ -179,6 +179,9 @@ IAttachment* Database::attachWith(const char* characterSet)
         const std::string password = dbParam(params_, QStringLiteral("password"));
         if (!password.empty())
             dpb->insertString(&st, isc_dpb_password, password.c_str());
+        const std::string role = dbParam(params_, QStringLiteral("sql_role_name"));
+        if (!role.empty())
+            dpb->insertString(&st, isc_dpb_sql_role_name, role.c_str());
         dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
         const QByteArray file = name.toUtf8();
         IAttachment* att = nullptr;

@@ -33,7 +33,8 @@ public:
     void setDatabaseName(const QString& name) { name_ = name; }
     const QString& databaseName() const { return name_; }
 
-    // name=value lines; names compare without regard to case.
+    // name=value lines; names compare without regard to case. The connection
+    // reads user_name, password and sql_role_name.
     void setParams(const QStringList& lines) { params_ = lines; }
     const QStringList& params() const { return params_; }
     QString param(const QString& name) const;

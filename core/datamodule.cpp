@@ -104,19 +104,19 @@ std::vector<FieldDef> movimColumns(bool required)
 
 } // namespace
 
-DataModule::DataModule(Edition edition, BuildSettings build, QString configFile)
+DataModule::DataModule(Edition edition, InstallationSettings installation, QString configFile)
     : dbAih(QStringLiteral("dbAih")), dbMun(QStringLiteral("dbMun")), dbVorqwin(QStringLiteral("dbVorqwin")),
-      dbImport(QStringLiteral("dbImport")), edition_(edition), build_(std::move(build)),
+      dbImport(QStringLiteral("dbImport")), edition_(edition), installation_(std::move(installation)),
       configFile_(std::move(configFile))
 {
-    const QString password = QStringLiteral("password=") + QLatin1String(kMunicipalPassword);
+    const QString password = QStringLiteral("password=") + installation_.localPassword;
     for (db::Database* d : {&dbAih, &dbMun, &dbVorqwin, &dbImport}) {
         d->setParams({QStringLiteral("user_name=SYSDBA"), password});
         d->beforeConnect = [this](db::Database&) { beforeConnect(); };
     }
-    dbAih.setDatabaseName(build_.builtinDir + QStringLiteral("TALVERA.GDB"));
-    dbMun.setDatabaseName(build_.builtinDir + QStringLiteral("PELDRO.GDB"));
-    dbVorqwin.setDatabaseName(build_.builtinDir + QStringLiteral("VORQ.GDB"));
+    dbAih.setDatabaseName(installation_.builtinDir + QStringLiteral("TALVERA.GDB"));
+    dbMun.setDatabaseName(installation_.builtinDir + QStringLiteral("PELDRO.GDB"));
+    dbVorqwin.setDatabaseName(installation_.builtinDir + QStringLiteral("VORQ.GDB"));
     quLeitura.useReadTransaction();
     buildCatalogue();
 }
@@ -159,22 +159,25 @@ void DataModule::beforeConnect()
     settings.pvez = QStringLiteral("1");
     const QString dir = readDataDirectory(configFile_);
     if (edition_ == Edition::State) {
-        const QString main = build_.stateServer + u':' + build_.stateDatabase;
+        const QString main = installation_.stateConnection();
         dbAih.setDatabaseName(main);
-        dbAih.setParam(QStringLiteral("Password"), QLatin1String(kStatePassword));
+        dbAih.setParam(QStringLiteral("user_name"), installation_.stateUser);
+        dbAih.setParam(QStringLiteral("Password"), installation_.statePassword);
+        if (!installation_.stateRole.isEmpty())
+            dbAih.setParam(QStringLiteral("sql_role_name"), installation_.stateRole);
         settings.aih = main;
-        settings.senha1 = QLatin1String(kStatePassword);
+        settings.senha1 = installation_.statePassword;
     } else {
         dbAih.setDatabaseName(dir + QStringLiteral("TALVERA.GDB"));
         dbMun.setDatabaseName(dir + QStringLiteral("PELDRO.GDB"));
         dbVorqwin.setDatabaseName(dir + QStringLiteral("VORQ.GDB"));
-        dbAih.setParam(QStringLiteral("Password"), QLatin1String(kMunicipalPassword));
-        dbMun.setParam(QStringLiteral("Password"), QLatin1String(kMunicipalPassword));
+        dbAih.setParam(QStringLiteral("Password"), installation_.localPassword);
+        dbMun.setParam(QStringLiteral("Password"), installation_.localPassword);
         Dataset& tabelamun = dataset(QStringLiteral("tabelamun"));
         tabelamun.close();
         tabelamun.open();
         settings.aih = dir + QStringLiteral("TALVERA.GDB");
-        settings.senha1 = QLatin1String(kMunicipalPassword);
+        settings.senha1 = installation_.localPassword;
     }
     settings.aih10 = dir + QStringLiteral("TALVERA10.GDB");
     settings.senha2 = settings.senha1;

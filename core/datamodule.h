@@ -4,6 +4,7 @@
 // no database objects; they reach these by name.
 
 #include "core/config.h"
+#include "core/installation.h"
 #include "core/dataset.h"
 
 #include <map>
@@ -13,14 +14,14 @@ namespace talvera {
 
 class DataModule {
 public:
-    DataModule(Edition edition, BuildSettings build = BuildSettings::fromBuild(),
+    DataModule(Edition edition, InstallationSettings installation,
                QString configFile = QStringLiteral("CONFIGBD.TXT"));
     ~DataModule();
     DataModule(const DataModule&) = delete;
     DataModule& operator=(const DataModule&) = delete;
 
     Edition edition() const { return edition_; }
-    const BuildSettings& build() const { return build_; }
+    const InstallationSettings& installation() const { return installation_; }
     RunSettings settings;
 
     // Connections; each owns its one transaction.
@@ -71,7 +72,7 @@ private:
                      std::vector<db::FieldDef> fields, const QString& dataSource = {});
 
     Edition edition_;
-    BuildSettings build_;
+    InstallationSettings installation_;
     QString configFile_;
     bool onArchive_ = false;
     std::map<QString, std::unique_ptr<db::Dataset>> datasets_;

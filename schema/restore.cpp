@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/database.h"
+#include "core/installation.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,7 @@ void refuseInUse(const QString& path)
 void openDatabase(db::Database& database, const QString& path)
 {
     database.setDatabaseName(path);
-    database.setParam(QStringLiteral("password"), QLatin1String(kMunicipalPassword));
+    database.setParam(QStringLiteral("password"), InstallationSettings::fromBuild().localPassword);
     database.open();
 }
 

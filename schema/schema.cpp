@@ -1,8 +1,9 @@
 #include "schema/schema.h"
 
 #include "core/config.h"
-#include "core/query.h"
+#include "core/installation.h"
 #include "core/numbers.h"
+#include "core/query.h"
 
 #include <QDate>
 #include <QDir>
@@ -230,10 +231,10 @@ void createDatabase(const QString& path, Kind kind, bool forcedWrites, const QSt
 {
     if (QFileInfo::exists(path))
         throw db::DatabaseError(QStringLiteral("O banco de dados %1 já existe").arg(path));
-    db::Database::create(path, QLatin1String(kMunicipalPassword), charset, forcedWrites);
+    db::Database::create(path, InstallationSettings::fromBuild().localPassword, charset, forcedWrites);
     db::Database database;
     database.setDatabaseName(path);
-    database.setParam(QStringLiteral("password"), QLatin1String(kMunicipalPassword));
+    database.setParam(QStringLiteral("password"), InstallationSettings::fromBuild().localPassword);
     database.open();
     // DDL must be committed before the tables can be used.
     runScript(database, script(kind));

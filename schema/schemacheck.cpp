@@ -1,6 +1,7 @@
 #include "schema/schemacheck.h"
 
 #include "core/config.h"
+#include "core/installation.h"
 #include "core/query.h"
 
 #include <QDir>
@@ -503,7 +504,7 @@ std::vector<DatabaseCheck> checkDataDirectory(const QString& dir)
             try {
                 db::Database database;
                 database.setDatabaseName(check.path);
-                database.setParam(QStringLiteral("password"), QLatin1String(kMunicipalPassword));
+                database.setParam(QStringLiteral("password"), InstallationSettings::fromBuild().localPassword);
                 database.open();
                 check.differences = compareSchema(database, f.kind);
                 database.close();

@@ -43,18 +43,13 @@ void add(const char* name, QWidget* widget)
 
 } // namespace
 
-void createForms()
-{
-    createForms(BuildSettings::fromBuild(), QStringLiteral("CONFIGBD.TXT"));
-}
-
-void createForms(const BuildSettings& build, const QString& configFile)
+void createForms(const InstallationSettings& settings, const QString& configFile)
 {
     if (principal)
         return; // each form exists once for the whole run
     const Edition edition = buildEdition();
     principal = new TfmPrincipal(edition);
-    dataModule = new DataModule(edition, build, configFile);
+    dataModule = new DataModule(edition, settings, configFile);
     principal->setDataModule(dataModule);
     forms = new std::vector<std::pair<QString, QWidget*>>;
     DataModule& dm = *dataModule;

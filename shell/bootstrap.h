@@ -3,6 +3,7 @@
 // each once, without touching a database.
 
 #include "core/config.h"
+#include "core/installation.h"
 
 #include <QString>
 
@@ -16,10 +17,13 @@ class TfmPrincipal;
 // The edition this executable was built as (linked in from its edition library).
 Edition buildEdition();
 
-// Creates fmPrincipal, dmAih and then every form, in the program's order.
-void createForms();
-// The same with other build settings and configuration file (tests).
-void createForms(const BuildSettings& build, const QString& configFile);
+// The settings this executable was built with (linked in from its edition
+// library): the municipal edition's hold nothing of the state server.
+InstallationSettings buildSettings();
+
+// Creates fmPrincipal, dmAih and then every form, in the program's order,
+// over the installation's settings and the configuration file.
+void createForms(const InstallationSettings& settings, const QString& configFile = QStringLiteral("CONFIGBD.TXT"));
 // Deletes every form and the data module (the data module commits and closes).
 void destroyForms();
 

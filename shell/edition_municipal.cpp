@@ -4,3 +4,8 @@ talvera::Edition talvera::buildEdition()
 {
     return Edition::Municipal;
 }
+
+talvera::InstallationSettings talvera::buildSettings()
+{
+    return InstallationSettings::fromBuild();
+}

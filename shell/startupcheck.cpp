@@ -1,6 +1,7 @@
 #include "shell/startupcheck.h"
 
 #include "core/datamodule.h"
+#include "core/errors.h"
 #include "schema/schemacheck.h"
 
 #include <QFileInfo>
@@ -18,6 +19,27 @@ QString missingIn(db::Database& database, schema::Kind kind)
 }
 
 } // namespace
+
+QString prepareInstallation(Edition edition, InstallationSettings& settings)
+{
+    const QString problem = operatorProblem();
+    if (!problem.isEmpty())
+        return problem;
+    const QString path = settingsFilePath();
+    try {
+        readSettingsFile(path, settings);
+    } catch (const db::DatabaseError& e) {
+        return e.message();
+    }
+    if (edition == Edition::State && settings.statePassword.isEmpty())
+        return QStringLiteral("A senha do servidor de banco de dados estadual não foi configurada. Preencha a chave "
+                              "\"senha\" da seção [servidor] do arquivo %1, com a senha do usuário \"%2\" do "
+                              "servidor %3.")
+            .arg(path, settings.stateUser, settings.stateServer);
+    if (settings.lastYear > lastYear())
+        setLastYear(settings.lastYear);
+    return {};
+}
 
 QString missingInVorqAndParameter(DataModule& dm)
 {

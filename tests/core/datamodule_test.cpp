@@ -11,9 +11,9 @@ using talvera::test::DataDir;
 
 namespace {
 
-BuildSettings buildFor(const DataDir& dir)
+InstallationSettings buildFor(const DataDir& dir)
 {
-    return {"127.0.0.1", "/nao/existe/TALVERA.GDB", dir.prefix()};
+    return test::installationFor(dir, "/nao/existe/TALVERA.GDB");
 }
 
 } // namespace

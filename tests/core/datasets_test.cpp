@@ -14,7 +14,7 @@ namespace {
 class DatasetsTest : public ::testing::Test {
 protected:
     DataDir dir;
-    DataModule dm{Edition::Municipal, BuildSettings{"localhost", "x", dir.prefix()}, dir.configFile()};
+    DataModule dm{Edition::Municipal, installationFor(dir), dir.configFile()};
 
     void SetUp() override { dm.dbVorqwin.open(); }
 

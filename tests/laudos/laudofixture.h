@@ -53,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        BuildSettings build{QStringLiteral("127.0.0.1"), dir.file(QStringLiteral("TALVERA.GDB")), dir.prefix()};
+        const InstallationSettings build = installationFor(dir);
         dm = std::make_unique<DataModule>(Edition::Municipal, build, dir.configFile());
         // What the main form does when it is shown.
         dm->dbVorqwin.open();

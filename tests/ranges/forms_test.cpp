@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        BuildSettings build{"127.0.0.1", dir.file("TALVERA.GDB"), dir.prefix()};
+        const InstallationSettings build = installationFor(dir);
         dm = std::make_unique<DataModule>(GetParam(), build, dir.configFile());
         dm->dbVorqwin.open();
         dm->settings.user = "1";

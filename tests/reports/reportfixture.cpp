@@ -4,7 +4,7 @@ namespace talvera::test {
 
 ReportFixture::ReportFixture(Edition edition)
 {
-    BuildSettings build{QStringLiteral("127.0.0.1"), dir.file(QStringLiteral("TALVERA.GDB")), dir.prefix()};
+    const InstallationSettings build = installationFor(dir);
     dm = std::make_unique<DataModule>(edition, build, dir.configFile());
     dm->dbVorqwin.open();
     relato = std::make_unique<reports::TfmRelato>(*dm);

@@ -163,7 +163,7 @@ TEST_F(ShellTest, ADamagedVorqOrParameterDatabaseEndsTheProgramNamingTheFile)
         }
         f.close();
         widgets::ScriptedMessagesScope boxes;
-        createForms({"127.0.0.1", fresh.file("TALVERA.GDB"), fresh.prefix()}, fresh.configFile());
+        createForms(installationFor(fresh), fresh.configFile());
         fm().show();
         const QStringList shownErrors = boxes->texts(widgets::Messages::Kind::Error);
         ASSERT_EQ(shownErrors.size(), 1);

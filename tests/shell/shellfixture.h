@@ -24,10 +24,7 @@ protected:
     widgets::ScriptedMessagesScope messages;
 
     // The state edition's main database is this directory's TALVERA.GDB, served over TCP.
-    BuildSettings build() const
-    {
-        return {QStringLiteral("127.0.0.1"), dir.file(QStringLiteral("TALVERA.GDB")), dir.prefix()};
-    }
+    InstallationSettings build() const { return installationFor(dir); }
 
     void start()
     {

@@ -74,4 +74,14 @@ void DataDir::writeConfig(const QString& firstLine) const
     QTextStream(&f) << firstLine << '\n';
 }
 
+InstallationSettings installationFor(const DataDir& dir, const QString& database)
+{
+    InstallationSettings s = InstallationSettings::fromBuild();
+    s.stateServer = QStringLiteral("127.0.0.1");
+    s.stateDatabase = database.isEmpty() ? dir.file(QStringLiteral("TALVERA.GDB")) : database;
+    s.builtinDir = dir.prefix();
+    s.statePassword = QStringLiteral(TALVERA_TEST_SERVER_PASSWORD);
+    return s;
+}
+
 } // namespace talvera::test

@@ -3,6 +3,8 @@
 // CONFIGBD.TXT naming it. The databases are created once per test run and
 // copied for every test, so each test owns its files.
 
+#include "core/installation.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,5 +28,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The settings a test's data module runs on: the build's, with the state
+// edition's main database at `database` (the directory's TALVERA.GDB when
+// empty) on the loopback server, signed in as the tests' server account.
+InstallationSettings installationFor(const DataDir& dir, const QString& database = {});
 
 } // namespace talvera::test

@@ -35,7 +35,7 @@ protected:
 
     void SetUp() override
     {
-        BuildSettings build{QStringLiteral("127.0.0.1"), dir.file(QStringLiteral("TALVERA.GDB")), dir.prefix()};
+        const InstallationSettings build = installationFor(dir);
         dm = std::make_unique<DataModule>(Edition::Municipal, build, dir.configFile());
         dm->dbVorqwin.open();
         dm->dataset(QStringLiteral("quMun")).open();

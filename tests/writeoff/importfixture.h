@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<DataModule> dataModule(const DataDir& d) const
     {
-        BuildSettings build{QStringLiteral("127.0.0.1"), d.file(QStringLiteral("TALVERA.GDB")), d.prefix()};
+        const InstallationSettings build = installationFor(d);
         auto m = std::make_unique<DataModule>(GetParam(), build, d.configFile());
         m->dbVorqwin.open();
         m->dataset(QStringLiteral("quMun")).open();

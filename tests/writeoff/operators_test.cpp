@@ -89,7 +89,7 @@ protected:
     // One copy of the state edition, logged in.
     std::unique_ptr<DataModule> operatorAt() const
     {
-        BuildSettings build{QStringLiteral("127.0.0.1"), dir.file(QStringLiteral("TALVERA.GDB")), dir.prefix()};
+        const InstallationSettings build = installationFor(dir);
         auto m = std::make_unique<DataModule>(Edition::State, build, dir.configFile());
         m->dbVorqwin.open();
         m->settings.user = QStringLiteral("1");
