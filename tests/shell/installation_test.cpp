@@ -2,7 +2,11 @@
 // year fields of a build for a later year.
 #include "tests/shell/shellfixture.h"
 
+#include "shell/startupcheck.h"
 #include "widgets/numericedit.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace talvera::test {
 namespace {
@@ -105,6 +109,34 @@ TEST_F(YearFields, TakeAndStartOnTheBuildsLastYear)
         }
         destroyForms();
     }
+}
+
+// What start-up takes from the settings file: the year fields' last year,
+// raised and never lowered, and a file it refuses ends the program with the
+// refusal as its message.
+TEST_F(YearFields, TheSettingsFileRaisesTheLastYear)
+{
+    QTemporaryDir etc;
+    const QString conf = etc.filePath(QStringLiteral("talvera.conf"));
+    qputenv("TALVERA_CONF", QFile::encodeName(conf));
+    const auto prepare = [&](const QByteArray& text) {
+        QFile f(conf);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        InstallationSettings settings = build();
+        return prepareInstallation(Edition::Municipal, settings);
+    };
+    const int built = lastYear();
+    EXPECT_EQ(prepare("[geral]\nultimo_ano = " + QByteArray::number(built + 3) + "\n"), QString());
+    EXPECT_EQ(lastYear(), built + 3);
+    setLastYear(0);
+    EXPECT_EQ(prepare("[geral]\nultimo_ano = 2011\n"), QString());
+    EXPECT_EQ(lastYear(), built);
+    const QString refused = prepare("[geral]\nultimo = 2030\n");
+    EXPECT_TRUE(refused.startsWith("O arquivo de configurações " + conf)) << refused.toStdString();
+    EXPECT_EQ(lastYear(), built);
+    qunsetenv("TALVERA_CONF");
 }
 
 } // namespace

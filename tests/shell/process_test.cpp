@@ -206,6 +206,33 @@ TEST_F(ProgramTest, AStartUpCheckEndsTheProgramRightAfterItsMessage)
     expectFilesReleased();
 }
 
+// Built without the state server's password and given none by the settings
+// file, the state edition says so and ends at once, with nothing opened.
+TEST_F(ProgramTest, TheStateEditionWithoutAPasswordSaysSoAndEnds)
+{
+    const QString conf = dir.file(QStringLiteral("talvera.conf"));
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[servidor]\nendereco = 127.0.0.1\n");
+    f.close();
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("TALVERA_CONF"), conf);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.prefix());
+    program.start(QStringLiteral(TALVERA_ESTADUAL_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const QString box = window(QStringLiteral("Erro"));
+    ASSERT_FALSE(box.isEmpty()) << "no message";
+    EXPECT_TRUE(window(QStringLiteral("Menu Principal"), 300).isEmpty());
+    keys(box, {QStringLiteral("+Return")});
+    const qint64 ms = msUntilEnd(5000);
+    ASSERT_GE(ms, 0) << "the program did not end after the message";
+    EXPECT_LE(ms, 1000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    expectFilesReleased();
+}
+
 TEST_F(ProgramTest, TheOutOfDateVersionEndsTheProgramAfterLogin)
 {
     runOnFile("TALVERA.GDB", "update PARAMETRO set VERSAO = 'v.2015.01.1'");
