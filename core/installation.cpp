@@ -8,12 +8,14 @@
 #include "core/codepage.h"
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #ifndef _WIN32
+#include <dlfcn.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -218,20 +220,47 @@ QString engineLockDirectory()
     return QStringLiteral(TALVERA_LOCK_DIR);
 }
 
-void useEngineLockDirectory()
+QString engineConfigDirectory()
 {
-    const QString dir = engineLockDirectory();
-    if (!dir.isEmpty())
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    const QString dir = QStringLiteral(TALVERA_ENGINE_DIR);
+    // A relative directory lies beside the executable (links to it resolved).
+    if (dir.isEmpty() || QDir::isAbsolutePath(dir))
+        return dir;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + dir);
+}
+
+void configureEmbeddedEngine()
+{
+    const QString lock = engineLockDirectory();
+    if (!lock.isEmpty())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    const QString config = engineConfigDirectory();
+    if (config.isEmpty())
+        return;
+    qputenv("FIREBIRD", QFile::encodeName(config));
+#ifndef _WIN32
+    // The directory reaches the system's character-set module through a link.
+    // The engine takes a module's entry points only from the file it loaded,
+    // compared by real path, and the loader names a module by the path it was
+    // opened with: loading it first by its real path makes the two agree.
+    const QString intl = QFileInfo(config + QStringLiteral("/intl/libfbintl.so")).canonicalFilePath();
+    if (!intl.isEmpty())
+        dlopen(QFile::encodeName(intl).constData(), RTLD_LAZY);
+#endif
 }
 
 QString operatorProblem()
 {
+    return operatorProblem(operatorGroup(), engineLockDirectory());
+}
+
+QString operatorProblem(const QString& group, const QString& lockDir)
+{
 #ifdef _WIN32
+    Q_UNUSED(group)
+    Q_UNUSED(lockDir)
     return {};
 #else
-    const QString group = operatorGroup();
-    const QString lockDir = engineLockDirectory();
     if (!lockDir.isEmpty() && geteuid() == 0)
         return QStringLiteral("O Talvera não é usado pela conta do administrador (root): o que ela grava no "
                               "diretório de travas %1 impediria os operadores de abrir os bancos de dados. "

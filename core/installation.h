@@ -47,12 +47,19 @@ QString operatorGroup();
 // The lock directory every embedded engine on the installation's files must
 // share; empty when the engine's own default is used.
 QString engineLockDirectory();
-// Points the embedded engine at the installation's lock directory. Must run
-// before the first use of Firebird in the process.
-void useEngineLockDirectory();
+// The directory of the embedded engine's own configuration, in which several
+// processes share a database file (the engine's default gives one process a
+// file alone); empty when the system's configuration is used.
+QString engineConfigDirectory();
+// Points the embedded engine at the installation's lock directory and
+// configuration. Must run after the application object exists and before the
+// first use of Firebird in the process.
+void configureEmbeddedEngine();
 // Why the running account cannot operate this installation (outside the
 // operators' group, the administrator's account, the lock directory missing),
 // in Portuguese; empty when it can.
 QString operatorProblem();
+// The same for a given group and lock directory (empty: none).
+QString operatorProblem(const QString& group, const QString& lockDir);
 
 } // namespace talvera

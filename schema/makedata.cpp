@@ -2,12 +2,23 @@
 //   talvera-makedata DIR [--force] [--empty]
 //   talvera-makedata --restore BACKUP FILE [--force]
 //   talvera-makedata --check DIR
+#include "core/errors.h"
+#include "core/installation.h"
 #include "schema/restore.h"
 #include "schema/schema.h"
 #include "schema/schemacheck.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -70,9 +81,50 @@ int check(const QString& dir, QTextStream& out)
     return fit ? 0 : 1;
 }
 
+// Run by root on a packaged installation, the work is done as the
+// installation's own account, the system user named after the operators'
+// group: what it creates belongs to that account and group, and the engine's
+// lock files stay the group's (run as root, the engine would give them to its
+// own). `directory` is where the work writes: made and given to the account
+// when it is missing and `create` is set, and checked to be writable.
+void becomeInstallationAccount(const QString& directory, bool create)
+{
+#ifdef Q_OS_UNIX
+    const QString account = talvera::operatorGroup();
+    if (account.isEmpty() || geteuid() != 0)
+        return;
+    const passwd* pw = getpwnam(QFile::encodeName(account).constData());
+    if (!pw)
+        throw talvera::db::DatabaseError(QStringLiteral("A conta de sistema \"%1\" não existe neste computador; "
+                                                        "reinstale o pacote do Talvera, que a cria.")
+                                             .arg(account));
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    if (create && !directory.isEmpty() && !QFileInfo::exists(directory)) {
+        const QByteArray path = QFile::encodeName(directory);
+        if (!QDir().mkpath(directory) || ::chown(path.constData(), uid, gid) != 0 || ::chmod(path.constData(), 0755) != 0)
+            throw talvera::db::DatabaseError(QStringLiteral("Não foi possível criar o diretório %1").arg(directory));
+    }
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        throw talvera::db::DatabaseError(
+            QStringLiteral("Não foi possível passar a trabalhar com a conta \"%1\"").arg(account));
+    if (!directory.isEmpty() && ::access(QFile::encodeName(directory).constData(), W_OK | X_OK) != 0)
+        throw talvera::db::DatabaseError(QStringLiteral("O diretório %1 não pode ser gravado pela conta \"%2\", com a "
+                                                        "qual o talvera-makedata trabalha. Dê o diretório a ela: "
+                                                        "chown %2:%2 %1")
+                                             .arg(directory, account));
+#else
+    Q_UNUSED(directory)
+    Q_UNUSED(create)
+#endif
+}
+
 int restore(const QString& backup, const QString& file, bool force, QTextStream& out)
 {
-    const auto result = talvera::schema::restoreBackup(backup, file, force, [&](const QString& step) {
+    // Opened with the rights of whoever runs the command, before they are given up.
+    const std::unique_ptr<QFile> opened = talvera::schema::openBackup(backup);
+    becomeInstallationAccount(QFileInfo(file).absolutePath(), false);
+    const auto result = talvera::schema::restoreBackup(*opened, file, force, [&](const QString& step) {
         out << step << '\n';
         out.flush();
     });
@@ -94,6 +146,9 @@ int restore(const QString& backup, const QString& file, bool force, QTextStream&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The same lock directory and engine configuration as the program: two
+    // engines that use different ones on one file can corrupt it.
+    talvera::configureEmbeddedEngine();
     QTextStream err(stderr);
     QTextStream out(stdout);
     QStringList positional;
@@ -126,10 +181,12 @@ int main(int argc, char** argv)
         if (mode == QLatin1String("--check")) {
             if (positional.size() != 1 || force || empty)
                 return usage(err, QStringLiteral("--check precisa só de DIRETÓRIO"));
+            becomeInstallationAccount({}, false);
             return check(positional.at(0), out);
         }
         if (positional.size() != 1)
             return usage(err);
+        becomeInstallationAccount(QDir(positional.at(0)).absolutePath(), true);
         talvera::schema::DataDirectoryOptions options;
         options.overwrite = force;
         options.demo = !empty;

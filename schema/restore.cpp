@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -73,6 +74,14 @@ bool inUse(const QString& path)
 #endif
 }
 
+// A link would have the restore write wherever it points.
+void refuseLink(const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        throw db::DatabaseError(
+            QStringLiteral("O arquivo %1 é um link simbólico; o talvera-makedata não grava através de links").arg(path));
+}
+
 void refuseInUse(const QString& path)
 {
     if (QFileInfo::exists(path) && inUse(path))
@@ -90,23 +99,56 @@ void openDatabase(db::Database& database, const QString& path)
 
 } // namespace
 
+std::unique_ptr<QFile> openBackup(const QString& backup)
+{
+    const QString shown = QFileInfo(backup).absoluteFilePath();
+    auto file = std::make_unique<QFile>(backup);
+#ifdef Q_OS_UNIX
+    // Without waiting for a writer, should it be a FIFO.
+    const int fd = ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool opened = fd >= 0;
+        if (opened)
+            ::close(fd);
+        throw db::DatabaseError(opened ? QStringLiteral("A cópia de segurança %1 não é um arquivo comum").arg(shown)
+                                       : QStringLiteral("A cópia de segurança %1 não existe ou não pode ser lida")
+                                             .arg(shown));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw db::DatabaseError(QStringLiteral("A cópia de segurança %1 não pode ser lida").arg(shown));
+    }
+#else
+    if (!QFileInfo(backup).isFile() || !file->open(QIODevice::ReadOnly))
+        throw db::DatabaseError(QStringLiteral("A cópia de segurança %1 não existe ou não pode ser lida").arg(shown));
+#endif
+    return file;
+}
+
 RestoreResult restoreBackup(const QString& backup, const QString& file, bool overwrite,
+                            const std::function<void(const QString&)>& progress)
+{
+    const std::unique_ptr<QFile> opened = openBackup(backup);
+    return restoreBackup(*opened, file, overwrite, progress);
+}
+
+RestoreResult restoreBackup(QFile& backup, const QString& file, bool overwrite,
                             const std::function<void(const QString&)>& progress)
 {
     auto say = [&](const QString& text) {
         if (progress)
             progress(text);
     };
-    const QFileInfo source(backup);
+    const QFileInfo source(backup.fileName());
     const QFileInfo target(file);
-    if (!source.isFile() || !source.isReadable())
-        throw db::DatabaseError(QStringLiteral("A cópia de segurança %1 não existe ou não pode ser lida")
-                                    .arg(source.absoluteFilePath()));
     if (!target.absoluteDir().exists())
         throw db::DatabaseError(QStringLiteral("O diretório %1 não existe").arg(target.absolutePath()));
     if (source.absoluteFilePath() == target.absoluteFilePath())
         throw db::DatabaseError(QStringLiteral("A cópia de segurança e o banco de dados restaurado "
                                                "não podem ser o mesmo arquivo"));
+    refuseLink(target.absoluteFilePath());
     if (target.exists() && !overwrite)
         throw db::DatabaseError(QStringLiteral("O arquivo %1 já existe; use --force para substituí-lo")
                                     .arg(target.absoluteFilePath()));
@@ -116,14 +158,28 @@ RestoreResult restoreBackup(const QString& backup, const QString& file, bool ove
     // The restore goes to a file of its own beside the target; the target is
     // replaced only when the new database is complete.
     PartialFile partial(finalPath + QStringLiteral(".restaurando"));
-    if (QFileInfo::exists(partial.path()) && !QFile::remove(partial.path()))
+    const QFileInfo leftOver(partial.path());
+    if ((leftOver.exists() || leftOver.isSymLink()) && !QFile::remove(partial.path()))
         throw db::DatabaseError(QStringLiteral("Não foi possível apagar %1").arg(partial.path()));
 
     say(QStringLiteral("Restaurando %1 em %2...").arg(source.absoluteFilePath(), finalPath));
     QProcess gbak;
     gbak.setProcessChannelMode(QProcess::MergedChannels);
+    // gbak makes a new file nobody else has open: the system's engine
+    // configuration serves it, with the same lock directory as the program.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FIREBIRD"));
+    gbak.setProcessEnvironment(environment);
+    // gbak reads the backup from its standard input, the file already open.
+    backup.seek(0);
+#ifdef Q_OS_UNIX
+    const int fd = backup.handle();
+    gbak.setChildProcessModifier([fd] { ::dup2(fd, STDIN_FILENO); });
+#else
+    gbak.setStandardInputFile(backup.fileName());
+#endif
     gbak.start(gbakProgram(), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                               source.absoluteFilePath(), partial.path()});
+                               QStringLiteral("stdin"), partial.path()});
     if (!gbak.waitForStarted())
         throw db::DatabaseError(QStringLiteral("Não foi possível executar o gbak: %1").arg(gbak.errorString()));
     gbak.waitForFinished(-1);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace talvera::schema {
 
@@ -257,6 +258,17 @@ void createDataDirectory(const QString& dir, const DataDirectoryOptions& options
                           {"PELDRO.GDB", Kind::Parameter, fillMunicipality},
                           {"VORQ.GDB", Kind::Vorq, fillVorqDemo}};
     // Refuse before touching anything, so a refusal leaves every file as it was.
+    // A link is never followed: it would have the files written wherever it points.
+    const QString configPath = directory.filePath(QStringLiteral("CONFIGBD.TXT"));
+    QStringList paths{configPath};
+    for (const File& f : files)
+        paths << prefix + QLatin1String(f.name);
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isSymLink())
+            throw db::DatabaseError(QStringLiteral("O arquivo %1 é um link simbólico; o talvera-makedata não grava "
+                                                   "através de links")
+                                        .arg(path));
+    }
     if (!options.overwrite) {
         for (const File& f : files) {
             if (QFileInfo::exists(prefix + QLatin1String(f.name)))
@@ -278,10 +290,11 @@ void createDataDirectory(const QString& dir, const DataDirectoryOptions& options
             database.close();
         }
     }
-    QFile config(directory.filePath(QStringLiteral("CONFIGBD.TXT")));
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw db::DatabaseError(QStringLiteral("Não foi possível gravar %1").arg(config.fileName()));
-    config.write(prefix.toUtf8() + '\n');
+    // Whole or not at all: the program never reads a half-written first line.
+    QSaveFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Text) || config.write(prefix.toUtf8() + '\n') < 0
+        || !config.commit())
+        throw db::DatabaseError(QStringLiteral("Não foi possível gravar %1: %2").arg(configPath, config.errorString()));
 }
 
 } // namespace talvera::schema

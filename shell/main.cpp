@@ -9,10 +9,10 @@
 
 int main(int argc, char** argv)
 {
-    // Before anything loads the engine: every engine on the installation's
-    // files shares one lock directory.
-    talvera::useEngineLockDirectory();
     QApplication app(argc, argv);
+    // Before anything loads the engine: every engine on the installation's
+    // files shares one lock directory and one configuration.
+    talvera::configureEmbeddedEngine();
     // The application's name captions its message boxes. Set as the display
     // name, Qt would append it to the title of every window.
     QApplication::setApplicationName(QStringLiteral("Distribuição"));

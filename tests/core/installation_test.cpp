@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace talvera;
@@ -140,3 +142,57 @@ TEST_F(SettingsFile, RefusesAFileOthersMayChange)
 }
 
 } // namespace
+
+namespace {
+
+// What operatorProblem says in a process of another account: a child that
+// gives up root, asks, and hands the answer back through a pipe.
+QString problemAs(uid_t uid, gid_t gid, const QString& group, const QString& lockDir)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const QByteArray answer =
+            setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0
+                ? operatorProblem(group, lockDir).toUtf8()
+                : QByteArray("could not change account");
+        [[maybe_unused]] const ssize_t n = write(fds[1], answer.constData(), static_cast<size_t>(answer.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return QString::fromUtf8(answer);
+}
+
+} // namespace
+
+// Who may run a packaged installation: its operators, never root, and only
+// with the shared lock directory in place.
+TEST(Operators, AreTheGroupsMembersAndNotRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running as other accounts needs root";
+    QTemporaryDir lock;
+    ASSERT_EQ(::chmod(QFile::encodeName(lock.path()).constData(), 0777), 0);
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    EXPECT_EQ(operatorProblem({}, {}), QString());
+    EXPECT_TRUE(operatorProblem(QStringLiteral("root"), lock.path())
+                    .startsWith("O Talvera não é usado pela conta do administrador (root)"));
+    EXPECT_EQ(problemAs(nobody, nogroup, QStringLiteral("root"), lock.path()),
+              "A conta \"nobody\" não é de um operador do Talvera: ela não pertence ao grupo \"root\". Peça ao "
+              "administrador que a inclua nele (adduser nobody root) e entre de novo na sessão.");
+    EXPECT_EQ(problemAs(nobody, nogroup, QStringLiteral("nogroup"), lock.path()), QString());
+    EXPECT_TRUE(problemAs(nobody, nogroup, QStringLiteral("nogroup"), lock.path() + QStringLiteral("/nada"))
+                    .startsWith("O diretório de travas dos bancos de dados, " + lock.path() + "/nada, não existe"));
+    EXPECT_TRUE(problemAs(nobody, nogroup, QStringLiteral("grupo-que-nao-existe"), {})
+                    .startsWith("O grupo \"grupo-que-nao-existe\", que reúne os operadores do Talvera, não existe"));
+}
