@@ -4,10 +4,11 @@
 #
 # TALVERA_EDITION=estadual starts the state edition instead. Its main database
 # lives on the state database server, so the demo starts the loopback Firebird
-# server (as the tests do) and builds the state edition, in its own build
-# directory, with the demo's TALVERA.GDB as the server's database and the demo
-# directory as its built-in directory (where its parameter and Vorq databases
-# are). The server is stopped when the program ends.
+# server (as the tests do) and gives the program a settings file naming the
+# demo's TALVERA.GDB there. The state edition opens its parameter and Vorq
+# databases in its built-in directory, so it is built, in its own build
+# directory, with the demo directory as that. The server is stopped when the
+# program ends.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 edition="${TALVERA_EDITION:-municipal}"
@@ -42,12 +43,19 @@ fi
 
 state_build="${TALVERA_DEMO_STATE_BUILD_DIR:-$root/build-demo-estadual}"
 cmake -S "$root" -B "$state_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTALVERA_BUILD_TESTS=OFF -DTALVERA_BUILD_BENCH=OFF \
-  -DTALVERA_STATE_SERVER=127.0.0.1 -DTALVERA_STATE_DATABASE="$demo/TALVERA.GDB" \
-  -DTALVERA_BUILTIN_DIR="$demo/" >/dev/null
+  -DTALVERA_BUILD_TESTS=OFF -DTALVERA_BUILD_BENCH=OFF -DTALVERA_BUILTIN_DIR="$demo/" >/dev/null
 cmake --build "$state_build" -j "$(nproc)" --target talvera-estadual
 
 "$root/scripts/firebird-server.sh" start
-trap '"$root/scripts/firebird-server.sh" stop' EXIT
+settings="$(mktemp -d)"
+trap '"$root/scripts/firebird-server.sh" stop; rm -rf "$settings"' EXIT
+password="$(sed -n 's/^TALVERA_TEST_SERVER_PASSWORD:STRING=//p' "$build/CMakeCache.txt")"
+cat >"$settings/talvera.conf" <<CONF
+[servidor]
+endereco = 127.0.0.1
+banco = $demo/TALVERA.GDB
+senha = "$password"
+CONF
+chmod 0600 "$settings/talvera.conf"
 cd "$demo"
-"$state_build/shell/talvera-estadual"
+TALVERA_CONF="$settings/talvera.conf" "$state_build/shell/talvera-estadual"
