@@ -3,6 +3,7 @@
 #include "core/buildconfig.h"
 #include "core/codepage.h"
 #include "core/errors.h"
+#include "core/installation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,12 @@ QString readDataDirectory(const QString& configFile)
     if (!file.exists())
         throw db::DatabaseError(
             QStringLiteral("Arquivo de configuração não encontrado: %1").arg(shown));
+    // Whoever may change the file chooses the databases, and in the state
+    // edition the server the operator's password is sent to.
+    if (const QString untrusted = writableByOthers(configFile, false); !untrusted.isEmpty())
+        throw db::DatabaseError(QStringLiteral("O arquivo de configuração %1 não pode ser usado: %2.").arg(shown, untrusted));
+    if (!QFileInfo(configFile).isFile())
+        throw db::DatabaseError(QStringLiteral("O arquivo de configuração %1 não é um arquivo comum.").arg(shown));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw db::DatabaseError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
                                     .arg(shown, file.errorString()));

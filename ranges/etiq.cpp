@@ -15,6 +15,7 @@
 #include "widgets/radiogroup.h"
 
 #include <QCheckBox>
+#include <QLocale>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,6 +56,11 @@ QString checkLabelRange(const LabelRange& r)
         return badFirst;
     if (numbers::categoryOf(r.last) != r.category)
         return badLast;
+    // One statement writes the whole range into the table every operator shares.
+    if (r.last - r.first + 1 > kMaxLabels)
+        return QStringLiteral("A faixa tem %1 números; uma impressão de etiquetas tem no máximo %2. Divida a faixa.")
+            .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r.last - r.first + 1),
+                 QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kMaxLabels));
     return {};
 }
 

@@ -36,6 +36,11 @@ struct LabelRange {
     int lastDigit = 0;
 };
 
+// The most labels one run prints: about 3,400 pages of 30 labels, beyond any
+// real printing run, and a bound on what one statement writes into TBETIQ,
+// which every operator shares.
+inline constexpr qint64 kMaxLabels = 100000;
+
 // The label run's checks in their order: the first failing one's message, or
 // empty when the range may be printed.
 QString checkLabelRange(const LabelRange& range);

@@ -8,7 +8,15 @@
 
 #include <shapefil.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace talvera::writeoff {
 
@@ -28,6 +36,35 @@ QString sibling(const QString& path, const QString& extension)
     return findFile(info.absolutePath(), info.completeBaseName() + u'.' + extension);
 }
 
+// A file of the directory opened for reading, if it is a regular file: a FIFO
+// (or a device) named like a table would make the import wait for ever.
+std::FILE* openRegular(const QString& path, QString& why)
+{
+#ifdef _WIN32
+    std::FILE* f = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
+    if (!f)
+        why = QStringLiteral("não pode ser lido");
+    return f;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("não é um arquivo comum");
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+#endif
+}
+
 SAFile openHook(const char* filename, const char* access)
 {
     if (!opening)
@@ -40,9 +77,15 @@ SAFile openHook(const char* filename, const char* access)
         target = opening->dbf;
     else if (requested.endsWith(QLatin1String(".cpg"), Qt::CaseInsensitive))
         target = sibling(opening->dbf, QStringLiteral("cpg"));
+    // Opened for reading whatever the mode: the tables are only read.
+    Q_UNUSED(access)
     if (target.isEmpty())
         return nullptr;
-    return reinterpret_cast<SAFile>(std::fopen(QFile::encodeName(target).constData(), access));
+    QString why;
+    std::FILE* f = openRegular(target, why);
+    if (!f && opening->error.isEmpty())
+        opening->error = why;
+    return reinterpret_cast<SAFile>(f);
 }
 
 void errorHook(const char* message)
@@ -127,13 +170,15 @@ DbaseTable::DbaseTable(const QString& path, const QString& label, std::initializ
     : label_(label)
 {
     const QString unreadable = QStringLiteral("O arquivo %1 não é uma tabela dBASE legível").arg(label);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(unreadable + QStringLiteral(": ") + file.errorString());
-    const QByteArray first = file.read(1);
-    const qint64 size = file.size();
-    file.close();
-    if (first.size() != 1 || !knownVersion(static_cast<unsigned char>(first[0])))
+    QString why;
+    std::FILE* peek = openRegular(path, why);
+    if (!peek)
+        refuse(unreadable + QStringLiteral(": ") + why);
+    const int first = std::fgetc(peek);
+    std::fseek(peek, 0, SEEK_END);
+    const qint64 size = std::ftell(peek);
+    std::fclose(peek);
+    if (first == EOF || !knownVersion(static_cast<unsigned char>(first)))
         refuse(unreadable + u'.');
 
     OpenContext context{path, {}};

@@ -66,6 +66,11 @@ TEST(LabelChecks, TheFirstFailingCheckGivesItsMessage)
         {"last of another category", range(2, 271620000001, 271630000001), last},
         {"a single AIH", range(1, 271610000001, 271610000001), {}},
         {"APAC of year 99", range(2, 279920000001, 279920000009), {}},
+        {"the longest run", range(2, 271620000001, 271620100000), {}},
+        {"one label more",  range(2, 271620000001, 271620100001),
+         "A faixa tem 100.001 números; uma impressão de etiquetas tem no máximo 100.000. Divida a faixa."},
+        {"a state's whole year of APAC", range(2, 270620000000, 279929999999),
+         "A faixa tem 9.310.000.000 números; uma impressão de etiquetas tem no máximo 100.000. Divida a faixa."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(checkLabelRange(c.range), c.message) << c.what;
