@@ -1,9 +1,13 @@
-// talvera-makedata: creates, restores and checks the databases of an installation.
+// talvera-makedata: creates, restores and checks the databases of an
+// installation, and gives the program its own user on the state server.
 //   talvera-makedata DIR [--force] [--empty]
 //   talvera-makedata --restore BACKUP FILE [--force]
 //   talvera-makedata --check DIR
+//   talvera-makedata --grant USER [SERVER:DATABASE]
 #include "core/errors.h"
 #include "core/installation.h"
+#include "core/database.h"
+#include "schema/grant.h"
 #include "schema/restore.h"
 #include "schema/schema.h"
 #include "schema/schemacheck.h"
@@ -17,6 +21,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -36,6 +41,12 @@ const char* const kUsage =
     "  talvera-makedata --check DIRETÓRIO\n"
     "      confere os quatro bancos do CONFIGBD.TXT de DIRETÓRIO com o esquema do programa\n"
     "      (tabelas, colunas, tipos e chaves); não altera nada\n"
+    "  talvera-makedata --grant USUÁRIO [SERVIDOR:BANCO]\n"
+    "      no banco principal (ou no arquivo morto) do servidor estadual, dá ao papel TALVERA\n"
+    "      exatamente os direitos que o programa usa e o papel a USUÁRIO, que é criado se não\n"
+    "      existir; sem SERVIDOR:BANCO, o do arquivo de configurações. O administrador do\n"
+    "      servidor vem de ISC_USER e ISC_PASSWORD; a senha de USUÁRIO, de TALVERA_PASSWORD\n"
+    "      (ou é pedida no terminal)\n"
     "Saída: 0 quando deu certo e não há diferenças; 1 quando falhou ou há diferenças;\n"
     "2 quando as opções estão erradas. Índices de velocidade ausentes são apenas notas.\n";
 
@@ -119,6 +130,79 @@ void becomeInstallationAccount(const QString& directory, bool create)
 #endif
 }
 
+// A password typed on the terminal, without showing it.
+QString askPassword(const QString& prompt, QTextStream& err)
+{
+#ifdef Q_OS_UNIX
+    if (!::isatty(STDIN_FILENO))
+        return {};
+    err << prompt;
+    err.flush();
+    termios saved {};
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    err << '\n';
+    return line;
+#else
+    Q_UNUSED(prompt)
+    Q_UNUSED(err)
+    return {};
+#endif
+}
+
+int grant(const QString& user, QString database, QTextStream& out, QTextStream& err)
+{
+    using talvera::db::DatabaseError;
+    talvera::schema::checkUserName(user);
+    if (database.isEmpty()) {
+        talvera::InstallationSettings settings;
+        talvera::readSettingsFile(talvera::settingsFilePath(), settings);
+        if (settings.stateServer.isEmpty() || settings.stateDatabase.isEmpty())
+            throw DatabaseError(QStringLiteral("Indique SERVIDOR:BANCO: o arquivo de configurações %1 não diz "
+                                               "endereco e banco em [servidor]")
+                                    .arg(talvera::settingsFilePath()));
+        database = settings.stateConnection();
+    }
+    talvera::db::Database admin(QStringLiteral("administrador"));
+    admin.setDatabaseName(database);
+    if (!admin.isRemote())
+        throw DatabaseError(QStringLiteral("--grant trabalha num banco do servidor (SERVIDOR:BANCO), não em %1")
+                                .arg(database));
+    const QString adminUser = qEnvironmentVariable("ISC_USER");
+    const QString adminPassword = qEnvironmentVariable("ISC_PASSWORD");
+    if (adminUser.isEmpty() || adminPassword.isEmpty())
+        throw DatabaseError(QStringLiteral("Defina ISC_USER e ISC_PASSWORD com o usuário e a senha do "
+                                           "administrador do servidor"));
+    QString password = qEnvironmentVariable("TALVERA_PASSWORD");
+    if (password.isEmpty()) {
+        password = askPassword(QStringLiteral("Senha de %1: ").arg(user.toUpper()), err);
+        if (!password.isEmpty() && password != askPassword(QStringLiteral("A mesma senha outra vez: "), err))
+            throw DatabaseError(QStringLiteral("As duas senhas digitadas são diferentes"));
+    }
+    if (password.isEmpty())
+        throw DatabaseError(QStringLiteral("Defina TALVERA_PASSWORD com a senha de %1, ou rode o comando num "
+                                           "terminal, que a pede")
+                                .arg(user.toUpper()));
+    admin.setParams({QStringLiteral("user_name=") + adminUser, QStringLiteral("password=") + adminPassword});
+    admin.open();
+    const auto kind = talvera::schema::detectKind(admin);
+    if (kind != talvera::schema::Kind::Main)
+        throw DatabaseError(QStringLiteral("%1 não é um banco principal nem um arquivo morto do programa").arg(database));
+    talvera::schema::setServerUser(admin, user, password);
+    talvera::schema::grantProgramRole(admin, user);
+    admin.close();
+    out << QStringLiteral("O usuário %1 tem o papel %2 em %3, com os direitos que o programa usa:\n")
+               .arg(user.toUpper(), QLatin1String(talvera::schema::kProgramRole), database);
+    for (const QString& g : talvera::schema::programGrants())
+        out << "  " << g << '\n';
+    return 0;
+}
+
 int restore(const QString& backup, const QString& file, bool force, QTextStream& out)
 {
     // Opened with the rights of whoever runs the command, before they are given up.
@@ -160,9 +244,10 @@ int main(int argc, char** argv)
             force = true;
         else if (arg == QLatin1String("--empty"))
             empty = true;
-        else if (arg == QLatin1String("--restore") || arg == QLatin1String("--check")) {
+        else if (arg == QLatin1String("--restore") || arg == QLatin1String("--check")
+                 || arg == QLatin1String("--grant")) {
             if (!mode.isEmpty())
-                return usage(err, QStringLiteral("Use só uma de --restore e --check"));
+                return usage(err, QStringLiteral("Use só uma de --restore, --check e --grant"));
             mode = arg;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             out << kUsage;
@@ -177,6 +262,12 @@ int main(int argc, char** argv)
             if (positional.size() != 2 || empty)
                 return usage(err, QStringLiteral("--restore precisa de CÓPIA e ARQUIVO"));
             return restore(positional.at(0), positional.at(1), force, out);
+        }
+        if (mode == QLatin1String("--grant")) {
+            if (positional.isEmpty() || positional.size() > 2 || force || empty)
+                return usage(err, QStringLiteral("--grant precisa de USUÁRIO e, se quiser, SERVIDOR:BANCO"));
+            becomeInstallationAccount({}, false);
+            return grant(positional.at(0), positional.value(1), out, err);
         }
         if (mode == QLatin1String("--check")) {
             if (positional.size() != 1 || force || empty)

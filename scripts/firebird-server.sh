@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the loopback Firebird server the state edition's tests and
-# benchmarks talk to. The SYSDBA password is the state edition's, written into
-# the server's security database while the server is stopped.
+# benchmarks talk to. SYSDBA's password and the program's own user (the one
+# talvera-makedata --grant would make) are written into the server's security
+# database while the server is stopped.
 #   firebird-server.sh start | stop | status
 #
 # Several test runs may share the server (two build trees, a benchmark beside
@@ -11,6 +12,8 @@
 set -euo pipefail
 
 password="${TALVERA_SERVER_PASSWORD:-qzrw47tb}"
+app_user="${TALVERA_SERVER_APP_USER:-TALVERA_TESTE}"
+app_password="${TALVERA_SERVER_APP_PASSWORD:-op3rador}"
 security=/var/lib/firebird/3.0/system/security3.fdb
 pidfile=/run/talvera-firebird.pid
 users=/run/talvera-firebird.users
@@ -48,7 +51,8 @@ start_server() {
   fi
   stop_server
   # Embedded access to the security database, the server being down.
-  printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$password" \
+  printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncreate or alter user %s password '%s' using plugin Srp;\ncommit;\n" \
+    "$password" "$app_user" "$app_password" \
     | isql-fb -q -user SYSDBA "$security" >/dev/null
   chown firebird:firebird "$security" 2>/dev/null || true
   # Run as root: the tests' databases live in private temporary directories.

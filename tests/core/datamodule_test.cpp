@@ -98,18 +98,23 @@ TEST(BeforeConnect, BadConfigurationNamesTheFileAndConnectsNothing)
 TEST(BeforeConnect, StateEdition)
 {
     DataDir dir;
-    DataModule dm(Edition::State, buildFor(dir), dir.configFile());
+    const InstallationSettings installation = buildFor(dir);
+    DataModule dm(Edition::State, installation, dir.configFile());
     dm.dbVorqwin.open(); // keeps its built-in name, here the data directory
     EXPECT_EQ(dm.dbAih.databaseName(), "127.0.0.1:/nao/existe/TALVERA.GDB");
-    EXPECT_EQ(dm.dbAih.param("password"), "qzrw47tb");
+    // The user, password and role the settings give.
+    EXPECT_EQ(dm.dbAih.param("user_name"), installation.stateUser);
+    EXPECT_EQ(dm.dbAih.param("password"), installation.statePassword);
+    EXPECT_EQ(dm.dbAih.param("sql_role_name"), "TALVERA");
     EXPECT_EQ(dm.settings.aih, "127.0.0.1:/nao/existe/TALVERA.GDB");
     EXPECT_EQ(dm.settings.aih10, dir.prefix() + "TALVERA10.GDB");
-    EXPECT_EQ(dm.settings.senha2, "qzrw47tb");
+    EXPECT_EQ(dm.settings.senha2, installation.statePassword);
     EXPECT_EQ(dm.settings.pref, "");
     EXPECT_EQ(dm.settings.edPref, "");
     EXPECT_EQ(dm.dbMun.databaseName(), dir.prefix() + "PELDRO.GDB");
     EXPECT_EQ(dm.dbMun.param("password"), "plomvadre");
-    // The archive is a local file in the state edition too.
+    // The archive is a local file in the state edition too, opened with the
+    // same user and role.
     dm.switchMainDatabase(true);
     auto& anual = dm.dataset("quAnual");
     anual.open();

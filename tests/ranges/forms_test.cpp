@@ -335,15 +335,14 @@ TEST_P(DistributionTest, AFailedSaveIsReportedAndTheEntryStays)
 {
     // A municipality that disappears from MUN after it was chosen makes the
     // movement rows fail their reference to MUN.
-    db::Query add(dm->dbAih);
+    db::Database other;
+    test::asAdministrator(other, dm->dbAih);
+    db::Query add(other);
     add.setSql("insert into MUN (CODMUN, NOME) values ('2799998', 'Município Provisório')");
     add.execSql();
-    dm->trAih().commitRetaining();
+    other.transaction().commit();
     dm->dataset("quMun").open();
     enter("2799998", kArapiraca, 4, 271610000300, 271610000310, 1, 1);
-    db::Database other;
-    other.setDatabaseName(dm->dbAih.databaseName());
-    other.setParam("password", dm->dbAih.param("password"));
     db::Query remove(other);
     remove.setSql("delete from MUN where CODMUN = '2799998'");
     remove.execSql();

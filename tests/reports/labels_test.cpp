@@ -172,6 +172,7 @@ TEST_P(LabelForm, EachRunReplacesTheLabelsAndAFailedRunKeepsThePreviousOnes)
     form->btPesq->click();
     shownDocument();
     exec(dm->dbAih, "create exception no_label 'etiqueta recusada'");
+    exec(dm->dbAih, "grant usage on exception no_label to public");
     exec(dm->dbAih,
          "create trigger refuse_label for tbetiq before insert as begin "
          "if (new.numero = 271620000012) then exception no_label; end");

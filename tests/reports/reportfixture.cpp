@@ -19,10 +19,12 @@ ReportFixture::~ReportFixture()
 
 void ReportFixture::exec(db::Database& database, const QString& sql, const QVariantList& params)
 {
-    db::Query q(database);
+    db::Database admin;
+    asAdministrator(admin, database);
+    db::Query q(admin);
     q.setStatement(sql, params);
     q.execSql();
-    database.transaction().commitRetaining();
+    admin.close();
 }
 
 void ReportFixture::open(const QString& dataset, const QString& sql, const QVariantList& params)

@@ -1,5 +1,7 @@
 #include "tests/support/datadir.h"
 
+#include "core/database.h"
+#include "schema/grant.h"
 #include "schema/schema.h"
 
 #include <QDir>
@@ -36,6 +38,14 @@ QString templateDir(DataDir::Content content, const QString& charset)
         options.forcedWrites = false;
         options.charset = charset;
         schema::createDataDirectory(work.path(), options);
+        // The state edition's tests sign in as the program's own user, with
+        // the role talvera-makedata --grant gives a main or archive database.
+        for (const char* file : {"TALVERA.GDB", "TALVERA10.GDB"}) {
+            db::Database database;
+            database.setDatabaseName(work.path() + u'/' + QLatin1String(file));
+            schema::grantProgramRole(database, QStringLiteral(TALVERA_TEST_APP_USER));
+            database.close();
+        }
         // Another process may have won the race; its copy is as good as ours.
         if (QDir().rename(work.path(), root))
             work.setAutoRemove(false);
@@ -80,8 +90,18 @@ InstallationSettings installationFor(const DataDir& dir, const QString& database
     s.stateServer = QStringLiteral("127.0.0.1");
     s.stateDatabase = database.isEmpty() ? dir.file(QStringLiteral("TALVERA.GDB")) : database;
     s.builtinDir = dir.prefix();
-    s.statePassword = QStringLiteral(TALVERA_TEST_SERVER_PASSWORD);
+    s.stateUser = QStringLiteral(TALVERA_TEST_APP_USER);
+    s.statePassword = QStringLiteral(TALVERA_TEST_APP_PASSWORD);
+    s.stateRole = QLatin1String(schema::kProgramRole);
     return s;
+}
+
+void asAdministrator(db::Database& admin, const db::Database& program)
+{
+    admin.setDatabaseName(program.databaseName());
+    admin.setParams({QStringLiteral("user_name=SYSDBA"),
+                     QStringLiteral("password=") + (program.isRemote() ? QStringLiteral(TALVERA_TEST_SERVER_PASSWORD)
+                                                                       : InstallationSettings::fromBuild().localPassword)});
 }
 
 } // namespace talvera::test

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace talvera::db {
+class Database;
+}
+
 namespace talvera::test {
 
 class DataDir {
@@ -31,7 +35,16 @@ private:
 
 // The settings a test's data module runs on: the build's, with the state
 // edition's main database at `database` (the directory's TALVERA.GDB when
-// empty) on the loopback server, signed in as the tests' server account.
+// empty) on the loopback server, signed in as the program's own user with its
+// role, as an installation made with talvera-makedata --grant has them.
+// (TALVERA_TEST_SERVER_PASSWORD is SYSDBA's, for what a test does as the
+// administrator.)
 InstallationSettings installationFor(const DataDir& dir, const QString& database = {});
+
+// Points `admin` at the database a program connection uses, as its
+// administrator (SYSDBA): what a test does around the program (fixtures it
+// writes, failures it provokes) goes through it, since the program's own user
+// may do only what the program does.
+void asAdministrator(db::Database& admin, const db::Database& program);
 
 } // namespace talvera::test

@@ -85,20 +85,13 @@ protected:
     }
     QStringList writtenTables() { return writtenTables(dm->dbAih); }
 
-    // Runs a statement on the data module's main connection and commits it.
-    void exec(const QString& sql)
-    {
-        db::Query q(dm->dbAih);
-        q.setSql(sql);
-        q.execSql();
-        dm->trAih().commitRetaining();
-    }
+    // Runs a statement on the main database as its administrator, and commits it.
+    void exec(const QString& sql) { execElsewhere(sql); }
     // Runs a statement on the main database through a connection of its own.
     void execElsewhere(const QString& sql)
     {
         db::Database other;
-        other.setDatabaseName(dm->dbAih.databaseName());
-        other.setParam(QStringLiteral("password"), dm->dbAih.param(QStringLiteral("password")));
+        asAdministrator(other, dm->dbAih);
         db::Query q(other);
         q.setSql(sql);
         q.setParamCheck(false);
@@ -109,6 +102,7 @@ protected:
     void failInsertsInto(const QString& table)
     {
         execElsewhere(QStringLiteral("create exception E_TESTE 'falha provocada pelo teste'"));
+        execElsewhere(QStringLiteral("grant usage on exception E_TESTE to public"));
         execElsewhere(QStringLiteral("create trigger T_FALHA for %1 before insert as begin exception E_TESTE; end")
                           .arg(table));
     }

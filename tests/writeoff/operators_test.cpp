@@ -101,8 +101,7 @@ protected:
     qint64 count(const QString& sql, const QVariantList& params = {})
     {
         db::Database reader;
-        reader.setDatabaseName(a->dbAih.databaseName());
-        reader.setParam(QStringLiteral("password"), a->dbAih.param(QStringLiteral("password")));
+        test::asAdministrator(reader, a->dbAih);
         db::Query q(reader);
         q.setSql(sql);
         for (int i = 0; i < params.size(); ++i)
@@ -326,13 +325,16 @@ TEST_F(OperatorsTest, AnImportWhileAColleagueDeletesTheRange)
     }
     // The deletion holds its transaction while the import comes.
     {
-        ASSERT_TRUE(db::guardedWrite(a->trAih(), [&] {
-            a->quAtualiza.setStatement(QStringLiteral("update TBMOVIM set USADA = 'N'"));
-            a->quAtualiza.execSql();
-            a->quAtualiza.setStatement(QStringLiteral("delete from TBBAIXA where NUMERO between 271610010001 "
-                                                      "and 271610010030"));
-            a->quAtualiza.execSql();
-        }));
+        {
+            db::Database admin;
+            test::asAdministrator(admin, a->dbAih);
+            db::Query q(admin);
+            q.setStatement(QStringLiteral("update TBMOVIM set USADA = 'N'"));
+            q.execSql();
+            q.setStatement(QStringLiteral("delete from TBBAIXA where NUMERO between 271610010001 and 271610010030"));
+            q.execSql();
+            admin.close();
+        }
         const qint64 writeOffsBefore = count(QStringLiteral("select count(*) from TBBAIXA"));
         a->trAih().start();
         a->quAtualiza.setStatement(QStringLiteral("delete from TBMOVIM where NUMERO between 271610010001 "
