@@ -10,6 +10,10 @@
 #include "core/status.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -137,51 +141,32 @@ void Database::setParam(const QString& name, const QString& value)
     params_ << name.toLower() + u'=' + value;
 }
 
-void Database::open()
-{
-    if (connected())
-        return;
-    if (beforeConnect)
-        beforeConnect(*this);
-    if (name_.trimmed().isEmpty())
-        throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
-    windows1252_ = false;
-    charset_.clear();
-    attachment_ = attachWith("UTF8");
-    try {
-        charset_ = readCharset();
-        // A database without a character set holds Windows-1252 bytes, which
-        // the engine passes through untouched: the connection then speaks
-        // Windows-1252, so they are read and written as what they are.
-        if (charset_ == QLatin1String("NONE")) {
-            detachQuietly(std::exchange(attachment_, nullptr));
-            attachment_ = attachWith("WIN1252");
-            windows1252_ = true;
-        }
-    } catch (...) {
-        if (IAttachment* att = std::exchange(attachment_, nullptr))
-            detachQuietly(att);
-        windows1252_ = false;
-        throw;
-    }
-    fb::restoreKeptHandlers();
-}
+namespace {
 
-IAttachment* Database::attachWith(const char* characterSet)
+// An attachment with what the connection learns as it attaches.
+struct Attached {
+    IAttachment* attachment = nullptr;
+    QString charset;
+    bool windows1252 = false;
+};
+
+IAttachment* attachWith(const QString& name, const QStringList& params, const char* characterSet)
 {
-    const QString name = name_;
     return fb::call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
         IXpbBuilder* dpb = fb::master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        std::string user = dbParam(params_, QStringLiteral("user_name"));
+        std::string user = dbParam(params, QStringLiteral("user_name"));
         if (user.empty())
             user = "SYSDBA";
         dpb->insertString(&st, isc_dpb_user_name, user.c_str());
-        const std::string password = dbParam(params_, QStringLiteral("password"));
+        const std::string password = dbParam(params, QStringLiteral("password"));
         if (!password.empty())
             dpb->insertString(&st, isc_dpb_password, password.c_str());
-        const std::string role = dbParam(params_, QStringLiteral("sql_role_name"));
+        const std::string role = dbParam(params, QStringLiteral("sql_role_name"));
         if (!role.empty())
             dpb->insertString(&st, isc_dpb_sql_role_name, role.c_str());
+        // A database from outside runs none of its own code when attached.
+        if (dbParam(params, QStringLiteral("no_db_triggers")) == "1")
+            dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
         dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
         const QByteArray file = name.toUtf8();
         IAttachment* att = nullptr;
@@ -207,10 +192,10 @@ IAttachment* Database::attachWith(const char* characterSet)
 }
 
 // The default character set of the attached database; NONE when it has none.
-QString Database::readCharset()
+QString readCharset(const QString& name, IAttachment* attachment)
 {
-    return fb::call(connectionLabel(name_), [&](ThrowStatusWrapper& st) {
-        ITransaction* tr = fb::startReadCommitted(st, attachment_, true);
+    return fb::call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
+        ITransaction* tr = fb::startReadCommitted(st, attachment, true);
         QString result;
         try {
             IMetadataBuilder* b = fb::master()->getMetadataBuilder(&st, 1);
@@ -223,8 +208,8 @@ QString Database::readCharset()
             const unsigned offset = out->getOffset(&st, 0);
             const unsigned nullOffset = out->getNullOffset(&st, 0);
             try {
-                attachment_->execute(&st, tr, 0, "select rdb$character_set_name from rdb$database",
-                                     SQL_DIALECT_V6, nullptr, nullptr, out, buffer.data());
+                attachment->execute(&st, tr, 0, "select rdb$character_set_name from rdb$database", SQL_DIALECT_V6,
+                                    nullptr, nullptr, out, buffer.data());
             } catch (...) {
                 out->release();
                 throw;
@@ -246,6 +231,117 @@ QString Database::readCharset()
         }
         return result.isEmpty() ? QStringLiteral("NONE") : result;
     });
+}
+
+// Attaches, reads the character set and, for a database without one,
+// attaches again speaking Windows-1252: a database without a character set
+// holds Windows-1252 bytes, which the engine passes through untouched, so they
+// are read and written as what they are.
+Attached attachTo(const QString& name, const QStringList& params)
+{
+    Attached a;
+    a.attachment = attachWith(name, params, "UTF8");
+    try {
+        a.charset = readCharset(name, a.attachment);
+        if (a.charset == QLatin1String("NONE")) {
+            detachQuietly(std::exchange(a.attachment, nullptr));
+            a.attachment = attachWith(name, params, "WIN1252");
+            a.windows1252 = true;
+        }
+    } catch (...) {
+        if (a.attachment)
+            detachQuietly(a.attachment);
+        throw;
+    }
+    return a;
+}
+
+} // namespace
+
+void Database::open()
+{
+    if (connected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (name_.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
+    windows1252_ = false;
+    charset_.clear();
+    const Attached a = attachTo(name_, params_);
+    attachment_ = a.attachment;
+    charset_ = a.charset;
+    windows1252_ = a.windows1252;
+    fb::restoreKeptHandlers();
+}
+
+void Database::openWaiting(int seconds, const std::function<bool()>& keepWaiting)
+{
+    if (connected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (name_.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
+    windows1252_ = false;
+    charset_.clear();
+    // The attachment is made on a thread of its own; this one waits, asking
+    // `keepWaiting` now and then, and abandons it when the time runs out. An
+    // attachment that comes after all is let go by its thread.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        bool abandoned = false;
+        Attached attached;
+        std::exception_ptr error;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::thread([pending, name = name_, params = params_] {
+        Attached a;
+        std::exception_ptr error;
+        try {
+            a = attachTo(name, params);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(pending->mutex);
+        if (pending->abandoned) {
+            if (a.attachment)
+                detachQuietly(a.attachment);
+            return;
+        }
+        pending->attached = a;
+        pending->error = error;
+        pending->done = true;
+        pending->changed.notify_all();
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock lock(pending->mutex);
+    while (!pending->done) {
+        pending->changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (pending->done)
+            break;
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        lock.unlock();
+        const bool stop = late || (keepWaiting && !keepWaiting());
+        lock.lock();
+        if (stop && !pending->done) {
+            pending->abandoned = true;
+            if (late)
+                throw DatabaseError(QStringLiteral("O banco de dados \"%1\" não respondeu em %2 segundos; a conexão foi "
+                                                   "abandonada.")
+                                        .arg(name_)
+                                        .arg(seconds));
+            throw Cancelled(QStringLiteral("A conexão com o banco de dados \"%1\" foi interrompida.").arg(name_));
+        }
+    }
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    attachment_ = pending->attached.attachment;
+    charset_ = pending->attached.charset;
+    windows1252_ = pending->attached.windows1252;
+    fb::restoreKeptHandlers();
 }
 
 bool Database::holds(const QString& text) const

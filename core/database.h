@@ -34,7 +34,8 @@ public:
     const QString& databaseName() const { return name_; }
 
     // name=value lines; names compare without regard to case. The connection
-    // reads user_name, password and sql_role_name.
+    // reads user_name, password, sql_role_name and no_db_triggers (1: a
+    // database from outside, attached without running its own triggers).
     void setParams(const QStringList& lines) { params_ = lines; }
     const QStringList& params() const { return params_; }
     QString param(const QString& name) const;
@@ -44,6 +45,12 @@ public:
     std::function<void(Database&)> beforeConnect;
 
     void open();
+    // Opens as open() does, waiting `seconds` at most for the database to
+    // answer, and asking `keepWaiting` (when given) now and then whether to go
+    // on: a database that does not answer (a server that accepts and is
+    // silent) throws DatabaseError, a wait the caller stops throws Cancelled,
+    // and the attachment is abandoned either way.
+    void openWaiting(int seconds, const std::function<bool()>& keepWaiting = {});
     // Closes every query, commits the active transaction, then detaches.
     void close();
     // The same, undoing the active transaction: for work abandoned half-way.
@@ -82,8 +89,6 @@ private:
     void detachAll(bool commit);
     void attach(Query* q) { queries_.push_back(q); }
     void detach(Query* q);
-    Firebird::IAttachment* attachWith(const char* characterSet);
-    QString readCharset();
 
     QString componentName_;
     QString name_;

@@ -1,6 +1,7 @@
 #include "core/datamodule.h"
 
 #include "core/numbers.h"
+#include "core/outside.h"
 
 #include <QHash>
 #include <QSet>
@@ -118,6 +119,10 @@ DataModule::DataModule(Edition edition, InstallationSettings installation, QStri
     dbMun.setDatabaseName(installation_.builtinDir + QStringLiteral("PELDRO.GDB"));
     dbVorqwin.setDatabaseName(installation_.builtinDir + QStringLiteral("VORQ.GDB"));
     quLeitura.useReadTransaction();
+    // The import's source is a database from outside: attached without its
+    // triggers, read only in the read-only transaction.
+    db::treatAsOutside(dbImport);
+    quBaixawin.useReadTransaction();
     buildCatalogue();
 }
 

@@ -6,6 +6,7 @@
 //   talvera-makedata --grant USER [SERVER:DATABASE]
 #include "core/errors.h"
 #include "core/installation.h"
+#include "core/outside.h"
 #include "core/database.h"
 #include "schema/grant.h"
 #include "schema/restore.h"
@@ -189,6 +190,7 @@ int grant(const QString& user, QString database, QTextStream& out, QTextStream& 
                                            "terminal, que a pede")
                                 .arg(user.toUpper()));
     admin.setParams({QStringLiteral("user_name=") + adminUser, QStringLiteral("password=") + adminPassword});
+    talvera::db::treatAsOutside(admin);
     admin.open();
     const auto kind = talvera::schema::detectKind(admin);
     if (kind != talvera::schema::Kind::Main)

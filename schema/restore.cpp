@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/database.h"
 #include "core/installation.h"
+#include "core/outside.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,9 +91,11 @@ void refuseInUse(const QString& path)
                                     .arg(path));
 }
 
+// The restored file is a database from outside: its own code does not run.
 void openDatabase(db::Database& database, const QString& path)
 {
     database.setDatabaseName(path);
+    db::treatAsOutside(database);
     database.setParam(QStringLiteral("password"), InstallationSettings::fromBuild().localPassword);
     database.open();
 }

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/installation.h"
+#include "core/outside.h"
 #include "core/query.h"
 
 #include <QDir>
@@ -505,6 +506,8 @@ std::vector<DatabaseCheck> checkDataDirectory(const QString& dir)
                 db::Database database;
                 database.setDatabaseName(check.path);
                 database.setParam(QStringLiteral("password"), InstallationSettings::fromBuild().localPassword);
+                // Only read, and without running the file's own code.
+                db::treatAsOutside(database);
                 database.open();
                 check.differences = compareSchema(database, f.kind);
                 database.close();

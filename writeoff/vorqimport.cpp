@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/datamodule.h"
 #include "core/numbers.h"
+#include "core/outside.h"
 #include "writeoff/dbase.h"
 
 #include <QHash>
@@ -537,12 +538,13 @@ DosMonth readDosMonth(DosFiles& files, const QString& competence, const Progress
 
 // ------------------------------------------------------- Windows database
 
-QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunicipality)
+QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunicipality,
+                            const std::function<bool()>& keepWaiting, int answerSeconds)
 {
     dm.dbImport.close();
     dm.dbImport.setDatabaseName(path);
-    dm.dbImport.open();
-    dm.trImport().start();
+    dm.dbImport.openWaiting(answerSeconds, keepWaiting);
+    db::requireBaseTables(dm.dbImport, {QStringLiteral("TABMUN"), QStringLiteral("LAUDO")});
     db::Dataset& tabmun = dm.dataset(QStringLiteral("quTabmun"));
     tabmun.close();
     tabmun.open();

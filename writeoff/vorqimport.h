@@ -100,10 +100,20 @@ DosMonth readDosMonth(DosFiles& files, const QString& competence, const Progress
 
 // --- the Windows database --------------------------------------------------
 
+// How long the source may take to answer before it is abandoned.
+inline constexpr int kSourceAnswerSeconds = 10;
+
 // Connects the import connection to `path` (the previous one is closed) and
 // returns the name of the first TABMUN row; empty when TABMUN has none.
-// An unreachable path throws with a message that names it.
-QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunicipality);
+// The source is a database from outside: attached without its triggers, it
+// must hold TABMUN and LAUDO as base tables of stored columns, and is read in
+// a read-only transaction. An unreachable path, a source that does not answer
+// within `answerSeconds` and one of the wrong kind throw with a message that
+// names it; `keepWaiting` returning false while it is awaited stops the wait
+// (db::Cancelled).
+QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunicipality,
+                            const std::function<bool()>& keepWaiting = {},
+                            int answerSeconds = kSourceAnswerSeconds);
 // The laudos released in the month, in the database's order, each column
 // converted to what the import needs whatever type the source declared:
 // numbers held as text or floating point read as numbers, the blanks that pad

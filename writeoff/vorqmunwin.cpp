@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "widgets/guard.h"
+#include "widgets/longoperation.h"
 #include "widgets/messages.h"
 
 #include <QDir>
@@ -64,7 +65,13 @@ void TfmVorqmunwin::Button1Click()
     auto& messages = widgets::messages();
     lbMun->clear();
     bool hasMunicipality = false;
-    const QString name = connectVorqDatabase(dm_, edPath->text(), hasMunicipality);
+    QString name;
+    {
+        // A source that does not answer keeps the window alive and can be
+        // cancelled (and a logout ends the program) while it is awaited.
+        widgets::LongOperation waiting(this, QStringLiteral("Abrindo %1...").arg(edPath->text()));
+        name = connectVorqDatabase(dm_, edPath->text(), hasMunicipality, [&] { return waiting.step(0); });
+    }
     if (!hasMunicipality) {
         messages.information(
             QStringLiteral("arquivo não contém dados na tabela para indicar o município de referência"));

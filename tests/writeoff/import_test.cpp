@@ -276,8 +276,9 @@ TEST_P(WindowsImportTest, TheReleaseMonthsLaudos)
                            "271650000041|2016|4|2799999|2704302|MUNICIPIO FORA DO MUN|23456789000110"}));
     EXPECT_EQ(one("select NOM_HSP from TBHOSP where CGC_HSP = '34567890000121'"), "HOSPITAL GERAL DO ESTADO");
     EXPECT_EQ(rows("select MUNORIG from TBBAIXAMES where ANOPROC = 2016 and MESPROC = 4"), QStringList({"2700300"}));
-    // The source is only read; its transaction stays open.
-    EXPECT_TRUE(dm->trImport().active());
+    // The source is only read, in the read-only transaction; nothing starts a
+    // transaction that could write to it.
+    EXPECT_FALSE(dm->trImport().active());
     EXPECT_EQ(dm->dbImport.databaseName(), source);
 }
 
