@@ -1,5 +1,6 @@
 // talvera-makedata --check and --restore on an installation's databases,
 // through the real command as an installer runs it.
+#include "core/outside.h"
 #include "core/query.h"
 #include "tests/support/datadir.h"
 
@@ -172,6 +173,41 @@ TEST_F(RestoreCommand, MainDatabaseGetsItsSpeedIndexesAndIsChecked)
     EXPECT_EQ(readOne(target("TALVERA.GDB"), QStringLiteral("select count(*) from TBMOVIM")), rows);
     EXPECT_EQ(indexCount(target("TALVERA.GDB"), QStringLiteral("IX_MOVIM_COMP_ORIG")), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(target("TALVERA.GDB.restaurando")));
+}
+
+// A backup sent in from outside whose database runs code of its own on
+// connect: the restore, the check that follows it and --check run none of it.
+TEST_F(RestoreCommand, ADatabaseFromOutsideRunsNothingWhenRestoredOrChecked)
+{
+    const QString vorq = dir.file(QStringLiteral("VORQ.GDB"));
+    execOn(vorq, QStringLiteral("create table PEGADA (X integer)"));
+    execOn(vorq, QStringLiteral("create trigger ENTRADA on connect as begin insert into PEGADA values (1); end"));
+    const QString backup = out.filePath(QStringLiteral("VORQ.FBK"));
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-nodbtriggers"), QStringLiteral("-user"),
+                                         QStringLiteral("SYSDBA"), vorq, backup});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    const CommandRun run = makedata({QStringLiteral("--restore"), backup, target("VORQ.GDB")});
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Cópia de segurança restaurada"))) << run.output.toStdString();
+    // The marks, read without running the trigger.
+    const auto marks = [](const QString& file) {
+        db::Database database;
+        database.setDatabaseName(file);
+        db::treatAsOutside(database);
+        db::Query q(database);
+        q.setSql(QStringLiteral("select count(*) from PEGADA"));
+        q.open();
+        const QString n = q.value(0).toString();
+        database.close();
+        return n;
+    };
+    EXPECT_EQ(marks(target("VORQ.GDB")), QStringLiteral("0"));
+    makedata({QStringLiteral("--check"), dir.prefix()});
+    EXPECT_EQ(marks(vorq), QStringLiteral("0"));
 }
 
 TEST_F(RestoreCommand, VorqDatabaseKeepsItsOwnSchemaAndReportsDifferences)
