@@ -11,7 +11,8 @@
 #   Principal"; one changes the password and the other logs in with it;
 # - an account outside the group gets the error box and the program ends;
 # - the state package, started by an operator with a settings file naming the
-#   loopback server, reaches "Menu Principal" and lists the distributions;
+#   loopback server and the user talvera-makedata --grant made there, reaches
+#   "Menu Principal" and lists the distributions;
 # - SIGTERM ends each program; reinstalling and purging keep the data.
 # Leaves the machine as it found it; exits 77 (skipped, with the reason) when
 # it cannot, that is when not root or when the machine has a Talvera
@@ -60,9 +61,14 @@ installed=0
 made_accounts=()
 pids=()
 started=""
+server_user_made=0
 xvfb=""
 cleanup() {
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  if [ "$server_user_made" = 1 ]; then
+    printf "drop user TALVERA_PACOTE;\ncommit;\n" |
+      isql-fb -q -user SYSDBA -password "$server_password" "127.0.0.1:$work/estado/TALVERA.GDB" >/dev/null 2>&1 || true
+  fi
   [ -n "$xvfb" ] && kill -TERM "$xvfb" 2>/dev/null
   wait 2>/dev/null
   if [ "$installed" = 1 ]; then
@@ -267,13 +273,20 @@ echo "== the state edition on the loopback server (at ${SECONDS} s)"
 apt_get install "$(deb estadual)" >/dev/null
 # The main database on the server: made by talvera-makedata, served by the loopback server.
 /usr/bin/talvera-makedata "$work/estado/" >/dev/null
+# The program's own user there, as the README has the administrator make it.
+state_user=TALVERA_PACOTE
+ISC_USER=SYSDBA ISC_PASSWORD="$server_password" TALVERA_PASSWORD=senha-do-pacote \
+  /usr/bin/talvera-makedata --grant "$state_user" "127.0.0.1:$work/estado/TALVERA.GDB" >/dev/null ||
+  fail "talvera-makedata --grant failed"
+server_user_made=1
 mkdir -m 0755 /etc/talvera
 install -m 0640 -g talvera /dev/stdin /etc/talvera/talvera.conf <<CONF
 [servidor]
 endereco = 127.0.0.1
 banco = $work/estado/TALVERA.GDB
-usuario = SYSDBA
-senha = $server_password
+usuario = $state_user
+senha = senha-do-pacote
+papel = TALVERA
 CONF
 distribution="Distribuição de AIH´s / APAC's para os municípios"
 entry=/usr/share/applications/talvera-estadual.desktop
