@@ -499,8 +499,11 @@ std::vector<DatabaseCheck> checkDataDirectory(const QString& dir)
     std::vector<DatabaseCheck> checks;
     for (const File& f : files) {
         DatabaseCheck check{QString::fromLatin1(f.name), prefix + QLatin1String(f.name), {}, {}};
-        if (!QFileInfo::exists(check.path)) {
+        const QFileInfo info(check.path);
+        if (!info.exists()) {
             check.error = QStringLiteral("o arquivo não existe");
+        } else if (!info.isFile()) {
+            check.error = QStringLiteral("não é um arquivo comum");
         } else {
             try {
                 db::Database database;

@@ -6,6 +6,7 @@
 #include "core/outside.h"
 #include "writeoff/dbase.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -543,6 +544,10 @@ QString connectVorqDatabase(DataModule& dm, const QString& path, bool& hasMunici
 {
     dm.dbImport.close();
     dm.dbImport.setDatabaseName(path);
+    // A local name must be a file: a FIFO, say, would keep the engine reading for ever.
+    const QFileInfo local(path);
+    if (!dm.dbImport.isRemote() && local.exists() && !local.isFile())
+        throw db::DatabaseError(QStringLiteral("\"%1\" não é um arquivo comum de banco de dados").arg(path));
     dm.dbImport.openWaiting(answerSeconds, keepWaiting);
     db::requireBaseTables(dm.dbImport, {QStringLiteral("TABMUN"), QStringLiteral("LAUDO")});
     db::Dataset& tabmun = dm.dataset(QStringLiteral("quTabmun"));

@@ -182,6 +182,14 @@ TEST_P(HostileSources, RunNothingAndAreRefusedNamingWhatIsWrong)
          },
          [&] { return QStringLiteral("A conexão com o banco de dados \"%1\" foi interrompida.").arg(silent.database()); },
          none},
+        {"a FIFO for the Windows import's source",
+         [&] {
+             const QString fifo = dir.file(QStringLiteral("VORQ.FIFO"));
+             ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+             return connect(fifo);
+         },
+         [&] { return QStringLiteral("\"%1\" não é um arquivo comum de banco de dados").arg(dir.file("VORQ.FIFO")); },
+         none},
         {"a FIFO named f110.dbf in the DOS directory",
          [&] {
              ::mkfifo(QFile::encodeName(dos + QStringLiteral("/f110.dbf")).constData(), 0600);
