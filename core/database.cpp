@@ -10,6 +10,7 @@
 #include "core/status.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -150,6 +151,51 @@ struct Attached {
     bool windows1252 = false;
 };
 
+// The server's part of a "host:path" name (empty for a local file).
+QString serverOf(const QString& name)
+{
+    const qsizetype colon = name.indexOf(u':');
+#ifdef Q_OS_WIN
+    return colon > 1 ? name.left(colon) : QString();
+#else
+    return colon > 0 ? name.left(colon) : QString();
+#endif
+}
+
+// Why the place refused the attachment, in the operator's words; empty when
+// it is something else (a file that is not a database, say).
+QString attachRefusal(const QString& name, const QString& user, const fb::StatusReading& r)
+{
+    const QString server = serverOf(name);
+    if (r.has(isc_login))
+        return QStringLiteral("O servidor de banco de dados %1 recusou o usuário %2 e a senha com que o programa se "
+                              "conecta. Confira usuario e senha na seção [servidor] do arquivo de configurações.")
+            .arg(server.isEmpty() ? name : server, user);
+    if (r.has(isc_net_lookup_err))
+        return QStringLiteral("O servidor de banco de dados %1 não foi encontrado na rede (o nome não é conhecido). "
+                              "Confira endereco na seção [servidor] do arquivo de configurações.")
+            .arg(server);
+    if (r.has(isc_network_error)) {
+        if (r.osError == ECONNREFUSED)
+            return QStringLiteral("O servidor de banco de dados %1 não está aceitando conexões: o Firebird não está "
+                                  "em execução nele, ou está sendo reiniciado. Tente de novo em instantes; se "
+                                  "continuar, avise o administrador do servidor.")
+                .arg(server);
+        return QStringLiteral("Não foi possível chegar ao servidor de banco de dados %1 pela rede. Confira a rede "
+                              "e tente de novo em instantes.")
+            .arg(server);
+    }
+    if (r.has(isc_io_error) && r.osError == ENOENT)
+        return QStringLiteral("O banco de dados %1 não existe: o arquivo foi removido ou movido, ou o caminho que o "
+                              "indica está errado.")
+            .arg(name);
+    if (r.has(isc_io_error) && (r.osError == EACCES || r.osError == EPERM))
+        return QStringLiteral("Esta conta não tem permissão para abrir o banco de dados %1. Peça ao administrador "
+                              "que dê o arquivo ao grupo dos operadores, com leitura e gravação.")
+            .arg(name);
+    return fb::placeFault(r);
+}
+
 IAttachment* attachWith(const QString& name, const QStringList& params, const char* characterSet)
 {
     return fb::call(connectionLabel(name), [&](ThrowStatusWrapper& st) {
@@ -181,6 +227,9 @@ IAttachment* attachWith(const QString& name, const QStringList& params, const ch
                                         .arg(name));
             if (fb::hasError(e.getStatus(), isc_wrong_ods))
                 throw DatabaseError(otherEngineMessage(name));
+            const QString refusal = attachRefusal(name, QString::fromStdString(user), fb::readStatus(e.getStatus()));
+            if (!refusal.isEmpty())
+                throw DatabaseError(refusal, DatabaseError::Kind::Place, fb::statusText(e.getStatus()));
             throw;
         } catch (...) {
             dpb->dispose();
@@ -384,6 +433,28 @@ bool Database::isRemote() const
 #else
     return colon > 0;
 #endif
+}
+
+bool Database::answers()
+{
+    if (!attachment_)
+        return false;
+    CheckStatusWrapper status(fb::master()->getStatus());
+    attachment_->ping(&status);
+    const bool ok = !(status.getState() & IStatus::STATE_ERRORS);
+    status.dispose();
+    return ok;
+}
+
+void Database::dropLost()
+{
+    if (!attachment_)
+        return;
+    for (Query* q : queries_)
+        q->releaseStatement();
+    transaction_.dropLost();
+    readTransaction_.dropLost();
+    detachQuietly(std::exchange(attachment_, nullptr));
 }
 
 void Database::close()

@@ -56,6 +56,13 @@ public:
     // The same, undoing the active transaction: for work abandoned half-way.
     void abandon();
     bool connected() const { return attachment_ != nullptr; }
+    // Whether the server still answers on this connection (a round trip).
+    bool answers();
+    // For a connection the server closed: lets go of its statements,
+    // transactions and attachment without asking the server anything more,
+    // so that the next open() attaches afresh. What was not committed is gone
+    // with the server's end of it.
+    void dropLost();
     // True when the name reaches a server over the network ("host:path").
     bool isRemote() const;
 
@@ -63,6 +70,8 @@ public:
     // The read-only transaction of the connection's datasets.
     Transaction& readTransaction() { return readTransaction_; }
     Firebird::IAttachment* attachment() const { return attachment_; }
+    // The queries (and datasets) made on this connection.
+    const std::vector<Query*>& queries() const { return queries_; }
 
     // The database's default character set as it declares it ("NONE",
     // "WIN1252", "ISO8859_1", "UTF8" ...), read when it opens.

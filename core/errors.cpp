@@ -4,8 +4,8 @@
 
 namespace talvera::db {
 
-DatabaseError::DatabaseError(const QString& message, Kind kind)
-    : std::runtime_error(message.toStdString()), kind_(kind)
+DatabaseError::DatabaseError(const QString& message, Kind kind, const QString& details)
+    : std::runtime_error(message.toStdString()), kind_(kind), details_(details)
 {
 }
 
@@ -19,6 +19,11 @@ QString lockTimeoutMessage()
 {
     return QStringLiteral("Os dados estão em uso por outro operador e não foram liberados a tempo; nada foi gravado. "
                           "Repita a operação em instantes.");
+}
+
+QString connectionLostMessage()
+{
+    return QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada.");
 }
 
 } // namespace talvera::db

@@ -3,6 +3,12 @@
 
 #include "core/status.h"
 
+#include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using namespace Firebird;
@@ -72,15 +78,118 @@ DatabaseError::Kind errorKind(const IStatus* status)
 
 } // namespace
 
+StatusReading readStatus(const IStatus* status)
+{
+    StatusReading r;
+    for (const ISC_STATUS* v = status->getErrors(); v && *v != isc_arg_end;) {
+        const ISC_STATUS kind = *v++;
+        switch (kind) {
+        case isc_arg_gds:
+            r.codes.push_back(*v++);
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state:
+            r.strings << QString::fromLocal8Bit(reinterpret_cast<const char*>(*v++));
+            break;
+        case isc_arg_cstring: {
+            const auto length = static_cast<qsizetype>(*v++);
+            r.strings << QString::fromLocal8Bit(reinterpret_cast<const char*>(*v++), length);
+            break;
+        }
+        case isc_arg_unix:
+        case isc_arg_win32:
+            r.osError = static_cast<int>(*v++);
+            break;
+        default:
+            ++v;
+        }
+    }
+    return r;
+}
+
+bool StatusReading::has(ISC_STATUS code) const
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+namespace {
+
+// The free space of the file system a file is on, in words.
+QString freeSpaceOf(const QString& file)
+{
+    const QStorageInfo storage(QFileInfo(file).absolutePath());
+    if (!storage.isValid())
+        return {};
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(storage.bytesAvailable());
+}
+
+} // namespace
+
+QString placeFault(const StatusReading& r)
+{
+    if (r.has(isc_lock_dir_access))
+        return QStringLiteral("O diretório de travas do Firebird%1 não existe ou não pode ser usado; nada foi gravado. "
+                              "Peça ao administrador que o recrie (reinstalar o programa o recria) e repita a "
+                              "operação.")
+            .arg(r.strings.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(r.strings.last()));
+    if (r.has(isc_read_only_database) || r.has(isc_read_only))
+        return QStringLiteral("O banco de dados está aberto somente para leitura (o arquivo, ou o disco em que ele "
+                              "está, não aceita gravação); nada foi gravado. Peça ao administrador que devolva a "
+                              "permissão de gravação e repita a operação.");
+    if (!r.has(isc_io_error))
+        return {};
+    // "I/O error during <operation> for file <name>", then the system's reason.
+    const QString file = r.strings.size() > 1 ? r.strings.at(1) : QString();
+    switch (r.osError) {
+    case ENOSPC: {
+        const QString free = freeSpaceOf(file);
+        return QStringLiteral("Não há espaço livre no disco do arquivo %1%2; nada foi gravado. Libere espaço nesse "
+                              "disco e repita a operação.")
+            .arg(file, free.isEmpty() ? QString() : QStringLiteral(" (restam %1 livres)").arg(free));
+    }
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("O arquivo %1 não pode ser gravado: ele, ou o disco em que está, aceita só leitura; "
+                              "nada foi gravado. Peça ao administrador que devolva a permissão de gravação e repita "
+                              "a operação.")
+            .arg(file);
+    case ENOENT:
+        return QStringLiteral("O arquivo %1 não existe mais (foi removido ou movido); nada foi gravado. Peça ao "
+                              "administrador que o recoloque no lugar e repita a operação.")
+            .arg(file);
+    default:
+        return QStringLiteral("O sistema não conseguiu ler ou gravar o arquivo %1; nada foi gravado. Verifique o "
+                              "disco e repita a operação.")
+            .arg(file);
+    }
+}
+
+bool connectionLost(const StatusReading& r)
+{
+    for (const ISC_STATUS code : {isc_net_read_err, isc_net_write_err, isc_network_error, isc_lost_db_connection,
+                                  isc_att_shutdown, isc_shutdown, isc_conn_lost})
+        if (r.has(code))
+            return true;
+    return false;
+}
+
 void raise(const QString& what, const IStatus* status)
 {
     const QString text = statusText(status);
     const DatabaseError::Kind kind = errorKind(status);
+    const StatusReading reading = readStatus(status);
     threadStatus(); // the shared object is clean again for the next call
     if (kind == DatabaseError::Kind::LockTimeout)
         throw DatabaseError(lockTimeoutMessage(), kind);
     if (kind != DatabaseError::Kind::Other)
         throw DatabaseError(concurrentChangeMessage(), kind);
+    // The place's faults in the operator's words, the engine's text apart.
+    if (connectionLost(reading))
+        throw DatabaseError(connectionLostMessage(), DatabaseError::Kind::ConnectionLost, text);
+    if (const QString fault = placeFault(reading); !fault.isEmpty())
+        throw DatabaseError(fault, DatabaseError::Kind::Place, text);
     throw DatabaseError(what.isEmpty() ? text : what + QStringLiteral(":\n") + text);
 }
 

@@ -8,7 +8,10 @@
 
 #include <firebird/Interface.h>
 
+#include <QStringList>
+
 #include <utility>
+#include <vector>
 
 namespace talvera::db::fb {
 
@@ -26,6 +29,22 @@ QString statusText(const Firebird::IStatus* status);
 // The failure as the operator is told it: a colleague's work in the
 // operator's words, anything else as `what` followed by the engine's text.
 [[noreturn]] void raise(const QString& what, const Firebird::IStatus* status);
+
+// What a status vector holds: its error codes, its string arguments in order
+// (a file's name, a host's), and the system's error number, if any.
+struct StatusReading {
+    std::vector<ISC_STATUS> codes;
+    QStringList strings;
+    int osError = 0;
+    bool has(ISC_STATUS code) const;
+};
+StatusReading readStatus(const Firebird::IStatus* status);
+// A fault of the place in the operator's words (a full disk naming the file
+// and what is left, a read-only or vanished file, the lock directory); empty
+// when the status is not one.
+QString placeFault(const StatusReading& reading);
+// Whether the status says the connection to the server is gone.
+bool connectionLost(const StatusReading& reading);
 
 // The status object of this thread, made ready for a call. One per thread is
 // reused: allocating one per call shows in tight insert loops.

@@ -40,6 +40,15 @@ void Transaction::start()
 
 void Transaction::startedBy(Query* q) { starter_ = q; }
 
+// Its connection is gone: the handle is let go without a word to the server.
+void Transaction::dropLost()
+{
+    if (handle_)
+        fb::quietly(handle_, [](ITransaction* t, CheckStatusWrapper* st) { t->rollback(st); });
+    handle_ = nullptr;
+    starter_ = nullptr;
+}
+
 void Transaction::closeCursors()
 {
     for (Query* q : db_.queries_) {

@@ -47,6 +47,7 @@ private:
     friend class Query;
     friend class Database;
     void startedBy(Query* q);
+    void dropLost();
     void queryClosed(Query* q);
     void closeCursors();
 

@@ -21,8 +21,14 @@ WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work)
         return {};
     } catch (const std::exception& e) {
         WriteResult result{false, QString::fromUtf8(e.what()), dynamic_cast<const Cancelled*>(&e) != nullptr};
-        if (const auto* refused = dynamic_cast<const DatabaseError*>(&e))
+        if (const auto* refused = dynamic_cast<const DatabaseError*>(&e)) {
             result.kind = refused->kind();
+            result.details = refused->details();
+        }
+        // A connection the server closed took the transaction with it: there
+        // is nothing left to roll back, and asking would only fail again.
+        if (result.kind == DatabaseError::Kind::ConnectionLost)
+            return result;
         try {
             tr.rollbackRetaining();
         } catch (const std::exception& again) {

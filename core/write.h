@@ -15,12 +15,15 @@ class Transaction;
 // with retaining; on any error roll back with retaining and report it.
 // A failure caused by another operator (`concurrent`) carries a Portuguese
 // message of its own in `error`, never the engine's text.
+// A fault of the place (`kind` ConnectionLost or Place) carries the
+// Portuguese sentence in `error` and the engine's text in `details`.
 struct WriteResult {
     bool ok = true;
     QString error;
     bool cancelled = false;
     DatabaseError::Kind kind = DatabaseError::Kind::Other;
-    bool concurrent() const { return kind != DatabaseError::Kind::Other; }
+    QString details;
+    bool concurrent() const { return DatabaseError::isConcurrent(kind); }
     explicit operator bool() const { return ok; }
 };
 WriteResult guardedWrite(Transaction& tr, const std::function<void()>& work);

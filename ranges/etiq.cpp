@@ -242,7 +242,7 @@ void TfmEtiq::btPesqClick()
     }
     const db::WriteResult filled = fillLabels(dm_, range);
     if (!filled) {
-        messages.error(QStringLiteral("Não foi possível preparar as etiquetas:\n%1").arg(filled.error));
+        widgets::reportFailure(QStringLiteral("preparar as etiquetas"), filled);
         return;
     }
     db::Dataset& labels = dm_.dataset(QStringLiteral("quEtiq"));

@@ -4,6 +4,7 @@
 #include "core/write.h"
 #include "shell/principal.h"
 #include "widgets/enterfocus.h"
+#include "widgets/formkit.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 #include "widgets/password.h"
@@ -98,7 +99,7 @@ void TfmAltsen::button1Click()
         u.execSql();
     });
     if (!written) {
-        messages.error(QStringLiteral("Não foi possível alterar a senha:\n") + written.error);
+        widgets::reportFailure(QStringLiteral("alterar a senha"), written);
         return;
     }
     messages.information(QStringLiteral("ALTERAÇÃO OK"));

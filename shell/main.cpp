@@ -4,6 +4,7 @@
 #include "shell/principal.h"
 #include "shell/startupcheck.h"
 #include "widgets/messages.h"
+#include "widgets/portuguese.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     // The application's name captions its message boxes. Set as the display
     // name, Qt would append it to the title of every window.
     QApplication::setApplicationName(QStringLiteral("Distribuição"));
+    talvera::widgets::installPortugueseTexts(app);
     talvera::shell::installSignalHandling();
     talvera::shell::installExitGuard();
     talvera::InstallationSettings settings = talvera::buildSettings();

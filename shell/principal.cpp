@@ -347,7 +347,7 @@ void TfmPrincipal::formShow()
         }
     } catch (const db::DatabaseError& e) {
         mirrorSettings();
-        widgets::messages().error(e.message());
+        widgets::showDatabaseFailure({}, e.message(), e.kind(), e.details());
         // Without Vorq's and the parameter database the municipal edition
         // cannot make sure that Vorq's data is its own: it does not go on.
         if (edition_ == Edition::Municipal)

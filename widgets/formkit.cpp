@@ -5,6 +5,7 @@
 #include "core/datasetmodel.h"
 #include "core/write.h"
 #include "widgets/datagrid.h"
+#include "widgets/guard.h"
 #include "widgets/longoperation.h"
 #include "widgets/lookupcombo.h"
 #include "widgets/messages.h"
@@ -87,7 +88,8 @@ void reportFailure(const QString& operation, const db::WriteResult& result)
             messages().information(result.error);
         return;
     }
-    messages().error(QStringLiteral("Não foi possível %1:\n%2").arg(operation, result.error));
+    showDatabaseFailure(QStringLiteral("Não foi possível %1:\n").arg(operation), result.error,
+                        result.kind, result.details);
 }
 
 } // namespace talvera::widgets

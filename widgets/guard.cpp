@@ -1,10 +1,24 @@
 #include "widgets/guard.h"
 
+#include "core/recovery.h"
 #include "core/write.h"
 #include "widgets/messages.h"
 
 #include <QString>
 #include <QtGlobal>
+
+namespace talvera::widgets {
+
+void showDatabaseFailure(const QString& lead, const QString& message, db::DatabaseError::Kind kind,
+                         const QString& details)
+{
+    QString text = lead + message;
+    if (kind == db::DatabaseError::Kind::ConnectionLost)
+        text += u'\n' + db::recoveryText(db::recoverLostConnections());
+    messages().error(text, details);
+}
+
+} // namespace talvera::widgets
 
 namespace talvera::widgets::detail {
 
@@ -13,6 +27,13 @@ void reportException(std::exception_ptr error) noexcept
     QString text;
     try {
         std::rethrow_exception(error);
+    } catch (const db::DatabaseError& e) {
+        try {
+            showDatabaseFailure({}, e.message(), e.kind(), e.details());
+            return;
+        } catch (...) {
+            text = e.message();
+        }
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {

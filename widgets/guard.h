@@ -2,12 +2,21 @@
 // Slot bodies run through guarded() so that no exception ever reaches Qt's
 // event loop: anything thrown is shown in the standard error box instead.
 
+#include "core/errors.h"
+
 #include <concepts>
 #include <exception>
 #include <functional>
 #include <utility>
 
 namespace talvera::widgets {
+
+// Shows a failure of the database layer in the standard error box, after
+// `lead` ("Não foi possível gravar o laudo:\n"). A fault of the place gives
+// its sentence, the engine's text under "Detalhes"; a connection the server
+// closed is made again first, and the box says whether it came back.
+void showDatabaseFailure(const QString& lead, const QString& message, db::DatabaseError::Kind kind,
+                         const QString& details);
 
 namespace detail {
 // Shows the exception through messages().error; never throws.

@@ -46,10 +46,12 @@ bool DialogMessages::question(const QString& text)
     return box.clickedButton() == yes;
 }
 
-void DialogMessages::error(const QString& text)
+void DialogMessages::error(const QString& text, const QString& details)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 

@@ -18,8 +18,9 @@ public:
     virtual void summary(const QString& text, const QString& /*informativeText*/) { information(text); }
     // Yes/No box captioned "Confirma"; true only for Yes.
     virtual bool question(const QString& text) = 0;
-    // The standard error box, captioned "Erro".
-    virtual void error(const QString& text) = 0;
+    // The standard error box, captioned "Erro"; `details` (the database
+    // engine's own text, say) is shown only when asked for, under "Detalhes".
+    virtual void error(const QString& text, const QString& details = {}) = 0;
 };
 
 // Modal QMessageBox windows over the active window.
@@ -28,7 +29,7 @@ public:
     void information(const QString& text) override;
     void summary(const QString& text, const QString& informativeText) override;
     bool question(const QString& text) override;
-    void error(const QString& text) override;
+    void error(const QString& text, const QString& details = {}) override;
 };
 
 // The service in use; DialogMessages until replaced. GUI thread only.

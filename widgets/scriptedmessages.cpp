@@ -24,9 +24,9 @@ bool ScriptedMessages::question(const QString& text)
     return yes;
 }
 
-void ScriptedMessages::error(const QString& text)
+void ScriptedMessages::error(const QString& text, const QString& details)
 {
-    m_shown.push_back({Kind::Error, text});
+    m_shown.push_back({Kind::Error, text, {}, details});
 }
 
 QStringList ScriptedMessages::texts(Kind kind) const

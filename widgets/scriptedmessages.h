@@ -19,6 +19,7 @@ public:
         Kind kind;
         QString text;
         QString informativeText; // of a summary
+        QString details;         // of an error
         bool operator==(const Shown&) const = default;
     };
 
@@ -26,7 +27,7 @@ public:
     // Recorded as an information with its informative text.
     void summary(const QString& text, const QString& informativeText) override;
     bool question(const QString& text) override;
-    void error(const QString& text) override;
+    void error(const QString& text, const QString& details = {}) override;
 
     // Answers for the next questions, in order.
     void answer(bool yes) { m_answers.push_back(yes); }
