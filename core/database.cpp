@@ -176,7 +176,7 @@ QString attachRefusal(const QString& name, const QString& user, const fb::Status
                               "Confira endereco na seção [servidor] do arquivo de configurações.")
             .arg(server);
     if (r.has(isc_network_error)) {
-        if (r.osError == ECONNREFUSED)
+        if (r.has(isc_net_connect_err) || r.osError == ECONNREFUSED)
             return QStringLiteral("O servidor de banco de dados %1 não está aceitando conexões: o Firebird não está "
                                   "em execução nele, ou está sendo reiniciado. Tente de novo em instantes; se "
                                   "continuar, avise o administrador do servidor.")
@@ -185,6 +185,12 @@ QString attachRefusal(const QString& name, const QString& user, const fb::Status
                               "e tente de novo em instantes.")
             .arg(server);
     }
+    // The engine opened the file read-only, where the program must write.
+    if (r.has(isc_no_priv) && r.strings.value(0) == QLatin1String("read-write"))
+        return QStringLiteral("O banco de dados %1 não pode ser aberto para gravação: o arquivo, ou o disco em que "
+                              "ele está, aceita só leitura. Peça ao administrador que devolva a permissão de "
+                              "gravação e repita a operação.")
+            .arg(name);
     if (r.has(isc_io_error) && r.osError == ENOENT)
         return QStringLiteral("O banco de dados %1 não existe: o arquivo foi removido ou movido, ou o caminho que o "
                               "indica está errado.")

@@ -12,10 +12,16 @@ namespace talvera::widgets {
 void showDatabaseFailure(const QString& lead, const QString& message, db::DatabaseError::Kind kind,
                          const QString& details)
 {
-    QString text = lead + message;
-    if (kind == db::DatabaseError::Kind::ConnectionLost)
-        text += u'\n' + db::recoveryText(db::recoverLostConnections());
-    messages().error(text, details);
+    // Whatever the error said, a connection the server no longer answers is
+    // the cause: the first failure after a cut may be a cursor or a
+    // transaction the connection took with it.
+    const db::Recovery recovery = db::recoverLostConnections();
+    if (kind != db::DatabaseError::Kind::ConnectionLost && !recovery.any()) {
+        messages().error(lead + message, details);
+        return;
+    }
+    const QString engine = details.isEmpty() ? message : details;
+    messages().error(lead + db::connectionLostMessage() + u'\n' + db::recoveryText(recovery), engine);
 }
 
 } // namespace talvera::widgets
