@@ -472,3 +472,54 @@ TEST_F(EmbeddedFaults, AReadOnlyFileIsNamedAndWorksOnceWritableAgain)
 
 } // namespace
 } // namespace talvera::test
+
+namespace talvera::test {
+namespace {
+
+// A connection the place refuses: the sentence says what happened and what to
+// do, the engine's text only under the details.
+TEST(ConnectionRefusals, EachSaysWhatHappenedAndWhatToDo)
+{
+    widgets::ScriptedMessagesScope messages;
+    DataDir dir;
+    struct Case {
+        const char* what;
+        Edition edition;
+        std::function<void(InstallationSettings&)> setting;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a wrong password", Edition::State, [](InstallationSettings& s) { s.statePassword = QStringLiteral("errada"); },
+         QStringLiteral("O servidor de banco de dados 127.0.0.1 recusou o usuário %1 e a senha com que o programa se "
+                        "conecta. Confira usuario e senha na seção [servidor] do arquivo de configurações.")
+             .arg(QStringLiteral(TALVERA_TEST_APP_USER))},
+        {"an unknown host", Edition::State,
+         [](InstallationSettings& s) { s.stateServer = QStringLiteral("servidor-inexistente.invalid"); },
+         QStringLiteral("O servidor de banco de dados servidor-inexistente.invalid não foi encontrado na rede (o nome "
+                        "não é conhecido). Confira endereco na seção [servidor] do arquivo de configurações.")},
+        {"a port where no server listens", Edition::State,
+         [](InstallationSettings& s) { s.stateServer = QStringLiteral("127.0.0.1/1"); },
+         QStringLiteral("O servidor de banco de dados 127.0.0.1/1 não está aceitando conexões: o Firebird não está em "
+                        "execução nele, ou está sendo reiniciado. Tente de novo em instantes; se continuar, avise o "
+                        "administrador do servidor.")},
+        {"a database file removed", Edition::Municipal,
+         [&](InstallationSettings&) { QFile::remove(dir.file(QStringLiteral("TALVERA.GDB"))); },
+         QStringLiteral("O banco de dados %1 não existe: o arquivo foi removido ou movido, ou o caminho que o indica "
+                        "está errado.")
+             .arg(dir.file(QStringLiteral("TALVERA.GDB")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        InstallationSettings settings = installationFor(dir);
+        c.setting(settings);
+        DataModule dm(c.edition, settings, dir.configFile());
+        widgets::guarded([&] { dm.dbAih.open(); });
+        ASSERT_EQ(messages->texts(Kind::Error).size(), 1);
+        EXPECT_EQ(messages->texts(Kind::Error).first(), c.message);
+        EXPECT_FALSE(messages->shown().back().details.isEmpty()) << "the engine's text under the details";
+    }
+}
+
+} // namespace
+} // namespace talvera::test
