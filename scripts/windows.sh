@@ -104,7 +104,7 @@ source_dir() {
 deps_packages=(
   mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth nsis
-  autoconf automake libtool libboost-dev zlib1g-dev
+  autoconf automake libtool libboost-dev m4
   dpkg-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
   firebird-dev firebird3.0-utils firebird3.0-server-core
@@ -157,18 +157,23 @@ step_deps() {
     DEBIAN_FRONTEND=noninteractive as_root apt-get install -y --no-install-recommends "${missing[@]}"
   fi
   # apt-get source unpacks next to the download and applies Debian's patches.
-  mkdir -p "$src"
+  mkdir -p "$src" "$logs"
   for p in "${deps_sources[@]}"; do
     [ -f "$src/.fetched-$p" ] && continue
-    say "fetching the source of $p"
-    if (cd "$src" && apt-get source -q "$p"); then
+    say "fetching the source of $p (log: $logs/source-$p.log)"
+    if (cd "$src" && apt-get source -q "$p") >"$logs/source-$p.log" 2>&1; then
       touch "$src/.fetched-$p"
     elif [ "$p" = shapelib ]; then
       # Some mirrors lack shapelib's source; GDAL's carries shapelib's C files (all but the
       # stdio file hooks, scripts/windows/shapelib-safileio.c).
       say "shapelib's source is not available: taking shapelib from GDAL's source"
-      [ -f "$src/.fetched-gdal" ] || { (cd "$src" && apt-get source -q gdal) && touch "$src/.fetched-gdal"; }
+      if [ ! -f "$src/.fetched-gdal" ]; then
+        (cd "$src" && apt-get source -q gdal) >"$logs/source-gdal.log" 2>&1 \
+          || { tail -n 20 "$logs/source-gdal.log" >&2; die "apt-get source gdal failed"; }
+        touch "$src/.fetched-gdal"
+      fi
     else
+      tail -n 20 "$logs/source-$p.log" >&2
       die "apt-get source $p failed"
     fi
   done
@@ -190,21 +195,48 @@ shapelib_source_dir() {
 # ---------------------------------------------------------------------------------------------
 # sysroot
 
-# Runs component NAME's build function once: skipped when its stamp exists, timed otherwise.
+# component NAME BUILD_FUNCTION [INPUT...]: builds NAME once. Its stamp records a key of what
+# it was made from: the build function, the INPUTs (other functions, files, "@component" for
+# the key of another component, "=text" for a version) and the cross compiler's version. A
+# stamp with the same key skips the build; a changed recipe builds the component again.
 component() {
-  local name="$1" fn="$2" start end
-  if [ -f "$stamps/$name" ]; then
-    say "$name: already built ($(cat "$stamps/$name"))"
+  local name="$1" fn="$2" start end key old=""
+  shift 2
+  key="$(component_key "$fn" "$@")"
+  [ -f "$stamps/$name" ] && old="$(sed -n 's/^key //p' "$stamps/$name")"
+  if [ -n "$old" ] && [ "$old" = "$key" ]; then
+    say "$name: already built ($(head -n 1 "$stamps/$name"))"
     return
   fi
-  say "$name: building"
+  if [ -f "$stamps/$name" ]; then
+    say "$name: its recipe changed since it was built: building it again"
+  else
+    say "$name: building"
+  fi
+  rm -f "$stamps/$name"
   start=$(date +%s)
   "$fn"
   end=$(date +%s)
   mkdir -p "$stamps" "$logs"
-  printf '%s built in %ss on %s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" >"$stamps/$name"
+  printf '%s built in %ss on %s\nkey %s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" \
+    "$key" >"$stamps/$name"
   printf '%s %s %ss\n' "$(date -u +%FT%TZ)" "$name" "$((end - start))" >>"$logs/times.log"
   say "$name: done in $((end - start))s"
+}
+
+component_key() {
+  local i
+  {
+    "$cxx" --version | head -n 1
+    for i in "$@"; do
+      case "$i" in
+        @*) sed -n 's/^key //p' "$stamps/${i#@}" 2>/dev/null || true ;;
+        =*) printf '%s\n' "${i#=}" ;;
+        */*) cat "$i" ;;
+        *) declare -f "$i" ;;
+      esac
+    done
+  } | sha256sum | cut -d ' ' -f 1
 }
 
 check_cross_compilers() {
@@ -302,7 +334,7 @@ firebird_epp_gds=(dsql/metd.epp dsql/DdlNodes.epp dsql/PackageNodes.epp jrd/dfw.
 firebird_prepare_source() {
   local s="$1" t="$2" tm
   rm -rf "$t"
-  cp -a "$(source_dir firebird3.0)" "$t"
+  cp -a "$s" "$t"
   # Source fixes for MinGW and Wine, and files Debian's repack removed.
   patch -d "$t" -p1 --batch --quiet <"$here/firebird3-mingw.patch"
   patch -d "$t" -p1 --batch --quiet <"$here/firebird3-mingw-build.patch"
@@ -353,14 +385,17 @@ build_firebird() {
       || { tail -n 20 "$logs/firebird-gpre.log" >&2; die "gpre failed on $f"; }
   done
 
-  # Cross pass.
+  # Cross pass. Firebird's code needs the flags Debian builds it with: without them GCC 12
+  # optimises away stores and null checks the engine relies on (it crashes creating a
+  # database). psapi: GetMappedFileName.
+  local fbflags="-fno-lifetime-dse -fno-strict-aliasing -fno-delete-null-pointer-checks"
+  fbflags+=" -idirafter $sysroot/mingw/include"
   local winlibs="-lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid"
   winlibs+=" -lcomdlg32 -ladvapi32 -lpsapi"
   logged firebird-mingw-configure cmake -S "$t" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DNATIVE_BUILD_DIR="$boot" \
     -DICU_EXTRACT=true -DZLIB_EXTRACT=true -DHAVE_ZLIB_H= \
-    -DCMAKE_C_FLAGS="-idirafter $sysroot/mingw/include" \
-    -DCMAKE_CXX_FLAGS="-idirafter $sysroot/mingw/include" \
+    -DCMAKE_C_FLAGS="$fbflags" -DCMAKE_CXX_FLAGS="$fbflags" \
     -DCMAKE_SHARED_LINKER_FLAGS="-L$sysroot/mingw/lib" \
     -DCMAKE_EXE_LINKER_FLAGS="-L$sysroot/mingw/lib" \
     -DCMAKE_CXX_STANDARD_LIBRARIES="$winlibs" -DCMAKE_C_STANDARD_LIBRARIES="$winlibs"
@@ -370,8 +405,8 @@ build_firebird() {
 }
 
 firebird_install() {
-  local t="$1" boot="$2" cross="$3" fbver="$4" out="$sysroot/firebird" o="$cross/firebird"
-  local f implib hdr msgpkg
+  local t="$1" boot="$2" cross="$3" fbver="$4"
+  local out="$sysroot/firebird" o="$cross/firebird" f implib hdr msgpkg
   mkdir -p "$out/plugins" "$out/intl" "$out/include/firebird" "$out/lib"
   cp "$o/fbclient.dll" "$out/"
   # The engine's plugin name is Engine12; Windows (and Wine) load it whatever the case.
@@ -484,11 +519,14 @@ step_sysroot() {
   check_cross_compilers
   mkdir -p "$sysroot" "$logs"
   component mingw-runtime build_mingw_runtime
-  component icu build_icu
-  component firebird build_firebird
-  component shapelib build_shapelib
-  component googletest build_googletest
-  component qt build_qt
+  component icu build_icu "=$(basename "$(source_dir icu)")"
+  component firebird build_firebird firebird_prepare_source firebird_install make_case_links \
+    "$here/firebird3-mingw.patch" "$here/firebird3-mingw-build.patch" "$toolchain" @icu \
+    "=$(basename "$(source_dir firebird3.0)") $(basename "$(source_dir libtommath)")"
+  component shapelib build_shapelib "$here/shapelib-safileio.c" "=$(shapelib_source_dir)"
+  component googletest build_googletest "$toolchain" \
+    "=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || true)"
+  component qt build_qt "$toolchain" "=$(basename "$(source_dir qt6-base)")"
   say "sysroot ready: $sysroot ($(du -sh "$sysroot" | cut -f1))"
 }
 
