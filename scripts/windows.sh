@@ -31,7 +31,10 @@
 #                             sources spell with capitals (WinSock2.h, Ws2_32); build use only
 #     icu/                    ICU 72: bin/icu{uc,in,dt}72.dll, lib/*.dll.a, include/unicode/
 #     qt/                     Qt 6.4.2 qtbase (Core, Gui, Widgets, PrintSupport, Test):
-#                             bin/Qt6*.dll, lib/cmake/Qt6*, plugins/{platforms,styles,printsupport}
+#                             bin/Qt6*.dll, lib/cmake/Qt6*, plugins/platforms/qwindows.dll
+#                             (and qminimal, qoffscreen), plugins/styles/qwindowsvistastyle.dll,
+#                             plugins/imageformats; Qt 6 prints on Windows from
+#                             Qt6PrintSupport.dll itself (no print support plugin)
 #     firebird/               Firebird 3.0.11, the folder the program ships beside itself:
 #                             fbclient.dll, plugins/engine12.dll, intl/fbintl.dll + fbintl.conf,
 #                             icu{uc,in,dt}72.dll, firebird.conf, firebird.msg
@@ -161,6 +164,8 @@ step_deps() {
   for p in "${deps_sources[@]}"; do
     [ -f "$src/.fetched-$p" ] && continue
     say "fetching the source of $p (log: $logs/source-$p.log)"
+    # What an interrupted fetch left unpacked would stop dpkg-source.
+    find "$src" -mindepth 1 -maxdepth 1 -type d -name "$p-*" -exec rm -rf {} +
     if (cd "$src" && apt-get source -q "$p") >"$logs/source-$p.log" 2>&1; then
       touch "$src/.fetched-$p"
     elif [ "$p" = shapelib ]; then
@@ -629,4 +634,5 @@ main() {
 # Sourcing the script (for its functions) runs nothing.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   main "$@"
+  exit
 fi
