@@ -9,36 +9,43 @@
 #                  of the third-party libraries with `apt-get source` into the cache
 #   sysroot        cross-builds the third-party libraries for Windows into the cache; each
 #                  component is built once (a stamp file) and reused by later runs
-#   check-sysroot  compiles two small programs against the sysroot through the CMake
-#                  toolchain file and runs them under Wine: an embedded Firebird database
-#                  (ICU upper-casing) and a Qt Widgets window on the `windows` platform
+#   check-sysroot  compiles small programs against the sysroot through the CMake toolchain
+#                  file and runs them under Wine: an embedded Firebird database (upper-casing
+#                  through ICU), a Qt Widgets window on the `windows` platform under Xvfb, and
+#                  a GoogleTest test of a dBASE file written and read with shapelib
 #   build, test, installers   the program's cross build, its tests under Wine and the NSIS
 #                  installers (not yet)
 #
 # Environment:
 #   TALVERA_WINDOWS_CACHE   cache directory (default ~/.cache/talvera-windows)
 #   TALVERA_WINDOWS_JOBS    parallel jobs of the builds (default 2); every build runs at nice 19
+#   TALVERA_WINDOWS_KEEP_BUILD=1   keeps a component's build tree after it succeeded (a failed
+#                           one is always kept, in build/<component>)
 #
 # Cache layout ($TALVERA_WINDOWS_CACHE):
 #   src/                    Debian source packages (apt-get source, Debian's patches applied)
-#   build/                  build trees (can be deleted once the sysroot is complete)
+#   build/                  build trees, removed once their component is in the sysroot
 #   logs/                   one log per build stage; times.log holds each component's time
 #   wine/                   the WINEPREFIX of the Wine steps
-#   sysroot/                what the Windows build uses:
-#     .stamps/<component>     present once a component is complete
+#   sysroot/                what the Windows build uses (enough alone for a CI cache: with its
+#                           stamps, a later run builds nothing):
+#     .stamps/<component>     written once a component is complete, with the key of its recipe
 #     mingw/bin/              MinGW runtime DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1)
-#     winsdk/include, lib/    lower-case names for Windows headers and import libraries that
-#                             sources spell with capitals (WinSock2.h, Ws2_32); build use only
+#     mingw/include, lib/     links spelling Windows headers and import libraries with the
+#                             capitals some sources use (WinSock2.h, Ws2_32) to MinGW's
+#                             lower-case files; used by the Firebird build only
 #     icu/                    ICU 72: bin/icu{uc,in,dt}72.dll, lib/*.dll.a, include/unicode/
 #     qt/                     Qt 6.4.2 qtbase (Core, Gui, Widgets, PrintSupport, Test):
 #                             bin/Qt6*.dll, lib/cmake/Qt6*, plugins/platforms/qwindows.dll
 #                             (and qminimal, qoffscreen), plugins/styles/qwindowsvistastyle.dll,
 #                             plugins/imageformats; Qt 6 prints on Windows from
 #                             Qt6PrintSupport.dll itself (no print support plugin)
-#     firebird/               Firebird 3.0.11, the folder the program ships beside itself:
-#                             fbclient.dll, plugins/engine12.dll, intl/fbintl.dll + fbintl.conf,
-#                             icu{uc,in,dt}72.dll, firebird.conf, firebird.msg
-#       include/              ibase.h, iberror.h, firebird/Interface.h, firebird/IdlFbInterfaces.h ...
+#     firebird/               Firebird 3.0.11; all but include/ and lib/ is the runtime folder
+#                             the program ships beside itself: fbclient.dll, plugins/engine12.dll,
+#                             intl/fbintl.dll + fbintl.conf, icu{uc,in,dt}72.dll (ICU beside the
+#                             DLLs that load it), firebird.conf, firebird.msg
+#       include/              ibase.h, iberror.h, ib_util.h, firebird/Interface.h,
+#                             firebird/IdlFbInterfaces.h, firebird/Message.h ...
 #       lib/libfbclient.dll.a import library of fbclient.dll
 #     shapelib/               include/shapefil.h, lib/libshp.a (static)
 #     googletest/             GoogleTest + GoogleMock, static: include/, lib/, lib/cmake/GTest
@@ -50,8 +57,9 @@
 # The toolchain file puts qt, firebird, shapelib and googletest of the sysroot on
 # CMAKE_PREFIX_PATH and points Qt at the host tools (moc, rcc, uic) of Debian's Qt 6.4.2.
 # At run time Windows (or Wine, through WINEPATH) needs mingw/bin, qt/bin and firebird on the
-# DLL path, QT_PLUGIN_PATH=qt/plugins (or the plugin folders beside the program) and
-# FIREBIRD=<the firebird folder> when fbclient.dll is not beside the program.
+# DLL path. Qt finds its plugins in qt/plugins from qt/bin (or, once the DLLs are copied beside
+# the program, in platforms/, styles/, imageformats/ beside it). Firebird takes its folder
+# from FIREBIRD=<the firebird folder>, else from where fbclient.dll is.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -105,12 +113,17 @@ source_dir() {
 # deps
 
 deps_packages=(
+  # the cross compilers (-posix: std::thread and std::mutex), Wine, Xvfb, NSIS
   mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth nsis
-  autoconf automake libtool libboost-dev m4
-  dpkg-dev cmake ninja-build pkg-config
+  # apt-get source, the builds, Firebird's ids.h
+  dpkg-dev cmake ninja-build m4
+  # moc, rcc and uic of the same Qt 6.4.2
   qt6-base-dev qt6-base-dev-tools
-  firebird-dev firebird3.0-utils firebird3.0-server-core
+  # isql-fb and gpre (with the engine they attach through) for Firebird's .epp files;
+  # firebird.msg
+  firebird3.0-utils firebird3.0-server-core libfbclient2
+  # GoogleTest's source in /usr/src/googletest
   googletest
 )
 deps_sources=(qt6-base firebird3.0 icu libtommath shapelib)
@@ -222,6 +235,9 @@ component() {
   start=$(date +%s)
   "$fn"
   end=$(date +%s)
+  # Every build starts from an empty tree: what is left of it serves only to look into a
+  # failure, which stops before this.
+  [ "${TALVERA_WINDOWS_KEEP_BUILD:-0}" = 1 ] || rm -rf "${bld:?}/$name"
   mkdir -p "$stamps" "$logs"
   printf '%s built in %ss on %s\nkey %s\n' "$name" "$((end - start))" "$(date -u +%FT%TZ)" \
     "$key" >"$stamps/$name"
@@ -260,6 +276,8 @@ build_mingw_runtime() {
     [ -f "$d" ] || die "MinGW runtime $f not found"
     cp -f "$d" "$sysroot/mingw/bin/"
   done
+  # Debian's libstdc++-6.dll carries 20 MB of debug information.
+  "$host-strip" --strip-debug "$sysroot/mingw/bin/"*.dll
 }
 
 # ICU 72: the cross build needs the tools (and data packaging) of a native build of the same
@@ -541,7 +559,11 @@ step_sysroot() {
 # A Linux path as Wine sees it (drive Z: is the root of the file system).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-wine_stop() { wineserver -k >/dev/null 2>&1 || true; }
+# Ends every process of the prefix and waits for the server to go.
+wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}
 
 wine_prepare() {
   command -v wine >/dev/null || die "wine not found; run: scripts/windows.sh deps"
@@ -570,9 +592,10 @@ step_check_sysroot() {
   mkdir -p "$tmp"
   local failed=0
 
+  # Firebird finds plugins/, intl/ and its files beside fbclient.dll, without FIREBIRD set.
   say "check: embedded Firebird under Wine"
   status=0
-  output="$(FIREBIRD="$(winpath "$sysroot/firebird")" wine "$b/firebird_check.exe" "$(winpath "$tmp")" 2>&1)" || status=$?
+  output="$(wine "$b/firebird_check.exe" "$(winpath "$tmp")" 2>&1)" || status=$?
   printf '%s\n' "$output" | tr -d '\r' | sed 's/^/   /'
   if ! printf '%s' "$output" | grep -q 'upper: SÃO PAULO'; then
     echo "   FAILED: no SÃO PAULO (exit status $status)"; failed=1
