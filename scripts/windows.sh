@@ -393,10 +393,14 @@ build_firebird() {
     --target parse UpdateCloopInterfaces makeHeader
 
   # The preprocessed .epp files, where the cross pass looks for them (NATIVE_BUILD_DIR/src).
+  # The host tools attach with the embedded engine, whose lock files stay in the build tree
+  # (away from those of a Firebird server the machine may run).
   gen="$b/gpre"
-  mkdir -p "$gen"
+  mkdir -p "$gen/lock"
+  export FIREBIRD_LOCK="$gen/lock"
   (cd "$gen" && logged firebird-metadata isql-fb -q -i "$t/src/dbs/metadata.sql")
   cp -f "$gen/metadata.fdb" "$gen/yachts.lnk"
+  : >"$logs/firebird-gpre.log"
   for f in "${firebird_epp_internal[@]}" "${firebird_epp_gds[@]}"; do
     out="$boot/src/$f.master.cpp"
     mkdir -p "$(dirname "$out")"
@@ -407,6 +411,7 @@ build_firebird() {
     (cd "$gen" && gpre "$@" -b "$gen/" "$t/src/$f" "$out") >>"$logs/firebird-gpre.log" 2>&1 \
       || { tail -n 20 "$logs/firebird-gpre.log" >&2; die "gpre failed on $f"; }
   done
+  unset FIREBIRD_LOCK
 
   # Cross pass. Firebird's code needs the flags Debian builds it with: without them GCC 12
   # optimises away stores and null checks the engine relies on (it crashes creating a
@@ -513,6 +518,7 @@ build_shapelib() {
   else
     sources+=("$here/shapelib-safileio.c")
   fi
+  : >"$logs/shapelib.log"
   # -Dsnprintf=snprintf: shapelib would otherwise map snprintf to _snprintf on Windows, which
   # does not terminate a string it truncates; MinGW's snprintf is C99's.
   for f in "${sources[@]}"; do
