@@ -1,5 +1,7 @@
-// Opens a window with an accented label, checks the platform plugin and the style, quits.
+// Opens a window with an accented label from a resource, checks the platform plugin and the
+// style, a signal through moc's code, and quits.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QStyle>
@@ -8,10 +10,29 @@
 
 #include <cstdio>
 
+class Ping : public QObject
+{
+    Q_OBJECT
+signals:
+    void pinged(const QString& text);
+};
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("São Paulo"));
+    QFile resource(QStringLiteral(":/check.txt"));
+    if (!resource.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "qt_check: the resource is missing\n");
+        return 1;
+    }
+    QLabel label;
+    Ping ping;
+    QObject::connect(&ping, &Ping::pinged, &label, &QLabel::setText);
+    emit ping.pinged(QString::fromUtf8(resource.readAll()).trimmed());
+    if (label.text() != QStringLiteral("São Paulo")) {
+        std::fprintf(stderr, "qt_check: the label reads '%s'\n", qUtf8Printable(label.text()));
+        return 1;
+    }
     label.show();
     const QString platform = QGuiApplication::platformName();
     const QString style = QApplication::style()->name();
@@ -29,3 +50,5 @@ int main(int argc, char** argv)
                ? 0
                : 1;
 }
+
+#include "qt_check.moc"
