@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops the loopback Firebird server the state edition's tests and
-# benchmarks talk to. SYSDBA's password and the program's own user (the one
-# talvera-makedata --grant would make) are written into the server's security
-# database while the server is stopped.
+# benchmarks talk to. The server runs from a private copy of the engine's
+# directory whose security database is its own: SYSDBA's password and the
+# program's own user (the one talvera-makedata --grant would make) are written
+# there, the system's security database is left as it was, and the embedded
+# engines of the tests, which read the system's, never wait for the server's
+# (a server in Super mode holds the files it opens for itself alone).
 #   firebird-server.sh start | stop | status
 #
 # Several test runs may share the server (two build trees, a benchmark beside
@@ -14,7 +17,9 @@ set -euo pipefail
 password="${TALVERA_SERVER_PASSWORD:-qzrw47tb}"
 app_user="${TALVERA_SERVER_APP_USER:-TALVERA_TESTE}"
 app_password="${TALVERA_SERVER_APP_PASSWORD:-op3rador}"
-security=/var/lib/firebird/3.0/system/security3.fdb
+system_security=/var/lib/firebird/3.0/system/security3.fdb
+engine_root=/run/talvera-firebird.root
+security="$engine_root/security3.fdb"
 pidfile=/run/talvera-firebird.pid
 users=/run/talvera-firebird.users
 lock=/run/talvera-firebird.lock
@@ -42,6 +47,23 @@ stop_server() {
   done
   for _ in $(seq 50); do running || break; sleep 0.2; done
   rm -f "$pidfile"
+  rm -rf "$engine_root"
+}
+
+# The engine's directory, copied rather than linked: the engine takes a
+# module's entry points only from the file it loaded, compared by real path.
+make_engine_root() {
+  local fbroot f name
+  fbroot="$(dirname "$(dpkg -L libfbclient2 | grep '/firebird.msg$' | head -n1)")"
+  rm -rf "$engine_root"
+  mkdir -p "$engine_root"
+  for f in "$fbroot"/*; do
+    name="${f##*/}"
+    case "$name" in include | firebird.conf) continue ;; esac
+    cp -rL "$f" "$engine_root/$name"
+  done
+  { cat "$fbroot/firebird.conf"; printf '\nSecurityDatabase = %s\n' "$security"; } >"$engine_root/firebird.conf"
+  cp "$system_security" "$security"
 }
 
 start_server() {
@@ -50,11 +72,12 @@ start_server() {
     exit 1
   fi
   stop_server
-  # Embedded access to the security database, the server being down.
+  make_engine_root
+  export FIREBIRD="$engine_root"
+  # Embedded access to the server's security database, the server being down.
   printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncreate or alter user %s password '%s' using plugin Srp;\ncommit;\n" \
     "$password" "$app_user" "$app_password" \
     | isql-fb -q -user SYSDBA "$security" >/dev/null
-  chown firebird:firebird "$security" 2>/dev/null || true
   # Run as root: the tests' databases live in private temporary directories.
   /usr/sbin/fbguard -daemon -forever -pidfile "$pidfile"
   for _ in $(seq 100); do answering && break; sleep 0.1; done
