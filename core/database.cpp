@@ -221,6 +221,10 @@ IAttachment* attachWith(const QString& name, const QStringList& params, const ch
             dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
         dpb->insertString(&st, isc_dpb_lc_ctype, characterSet);
         const QByteArray file = name.toUtf8();
+#ifdef _WIN32
+        // Windows would read the name in its ANSI code page: accents must arrive as they are.
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+#endif
         IAttachment* att = nullptr;
         try {
             att = fb::master()->getDispatcher()->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st),
@@ -538,6 +542,9 @@ void Database::create(const QString& path, const QString& password, const QStrin
         if (!forcedWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         const QByteArray file = path.toUtf8();
+#ifdef _WIN32
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+#endif
         IAttachment* att = fb::master()->getDispatcher()->createDatabase(&st, file.constData(),
                                                                          dpb->getBufferLength(&st),
                                                                          dpb->getBuffer(&st));

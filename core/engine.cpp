@@ -1,5 +1,6 @@
 // The engine's life in this process: the handlers kept in charge of signals
-// and the shutdown at the program's end.
+// (POSIX only: on Windows the client library installs none) and the shutdown
+// at the program's end.
 
 #include "core/engine.h"
 
@@ -33,6 +34,7 @@ bool engineDown = false;
 
 void fb::restoreKeptHandlers()
 {
+#ifndef _WIN32
     for (const KeptHandler& kept : keptHandlers()) {
         struct sigaction action {};
         action.sa_handler = kept.handler;
@@ -40,6 +42,7 @@ void fb::restoreKeptHandlers()
         action.sa_flags = SA_RESTART;
         sigaction(kept.signal, &action, nullptr);
     }
+#endif
 }
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include "core/installation.h"
 #include "core/outside.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,12 @@ namespace {
 
 QString gbakProgram()
 {
+#ifdef Q_OS_WIN
+    // The installer puts the engine's gbak beside the program.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/gbak.exe");
+    if (QFileInfo::exists(beside))
+        return beside;
+#endif
     QString found = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (found.isEmpty())
         found = QStandardPaths::findExecutable(QStringLiteral("gbak"), {QStringLiteral("/usr/bin"),

@@ -3,19 +3,13 @@
 #include "core/datamodule.h"
 #include "core/engine.h"
 #include "shell/bootstrap.h"
+#include "shell/endrequests.h"
 #include "widgets/longoperation.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace talvera::shell {
 
@@ -25,7 +19,6 @@ namespace {
 constexpr auto kEndLimit = std::chrono::milliseconds(4500);
 constexpr int kOverranStatus = 1;
 
-int signalPipe[2] = {-1, -1};
 bool endedInOrder = false;
 
 void startWatchdog()
@@ -37,15 +30,8 @@ void startWatchdog()
     std::thread([] {
         std::this_thread::sleep_for(kEndLimit);
         std::fflush(nullptr);
-        _exit(kOverranStatus);
+        std::_Exit(kOverranStatus);
     }).detach();
-}
-
-// Async-signal-safe: the event loop reads the pipe and does the work.
-void onSignal(int signal)
-{
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
 }
 
 void onExit()
@@ -63,27 +49,39 @@ void onExit()
     }
     db::engine::shutdown();
     std::fflush(nullptr);
-    _exit(kOverranStatus);
+    std::_Exit(kOverranStatus);
+}
+
+// Asked from outside (a logout, Ctrl+C): the same end as "Sair", bounded.
+void requestedEnd()
+{
+    startWatchdog();
+    widgets::requestProgramEnd();
+}
+
+// The session is ending now (Windows' WM_ENDSESSION): what is pending is
+// committed (a long operation's half-done work undone), the engine ends, and
+// so does the process, before Windows takes it.
+void endAtOnce()
+{
+    endedInOrder = true;
+    startWatchdog();
+    try {
+        if (fmPrincipal())
+            dmAih().closeAll(!widgets::longOperationRunning());
+    } catch (...) {
+        // The session is going; the engine undoes what was not committed.
+    }
+    db::engine::shutdown();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
 
 void installSignalHandling()
 {
-    if (signalPipe[0] >= 0)
-        return;
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-            unsigned char byte = 0;
-            while (read(signalPipe[0], &byte, 1) > 0) {
-            }
-            startWatchdog();
-            widgets::requestProgramEnd();
-        });
-        for (int signal : {SIGTERM, SIGINT, SIGHUP})
-            db::engine::keepSignalHandler(signal, onSignal);
-    }
+    installEndRequests(requestedEnd, endAtOnce);
 }
 
 void installExitGuard()
