@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace talvera;
 
@@ -118,6 +120,10 @@ TEST_F(SettingsFile, RefusesWhatItCannotTakeAndChangesNothing)
     }
 }
 
+#ifndef _WIN32
+// Permissions and owners, as POSIX keeps them (Windows keeps access lists,
+// which its installer sets).
+
 // A file someone else may change would let one operator send the others, with
 // their password, to a server of his choosing.
 TEST_F(SettingsFile, RefusesAFileOthersMayChange)
@@ -140,9 +146,11 @@ TEST_F(SettingsFile, RefusesAFileOthersMayChange)
     EXPECT_TRUE(refusal(s).contains("ele pertence ao usuário ")) << refusal(s).toStdString();
     EXPECT_EQ(s.stateServer, "localhost");
 }
+#endif
 
 } // namespace
 
+#ifndef _WIN32
 namespace {
 
 // What operatorProblem says in a process of another account: a child that
@@ -196,3 +204,4 @@ TEST(Operators, AreTheGroupsMembersAndNotRoot)
     EXPECT_TRUE(problemAs(nobody, nogroup, QStringLiteral("grupo-que-nao-existe"), {})
                     .startsWith("O grupo \"grupo-que-nao-existe\", que reúne os operadores do Talvera, não existe"));
 }
+#endif

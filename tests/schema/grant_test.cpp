@@ -38,7 +38,7 @@ CommandRun grant(const QStringList& arguments, const QString& password)
 class GrantCommand : public ::testing::Test {
 protected:
     DataDir dir;
-    QString main() const { return QStringLiteral("127.0.0.1:") + dir.file(QStringLiteral("TALVERA.GDB")); }
+    QString main() const { return QStringLiteral("127.0.0.1:") + dir.serverFile(QStringLiteral("TALVERA.GDB")); }
 
     void TearDown() override
     {
@@ -109,7 +109,7 @@ TEST_F(GrantCommand, TheUserDoesWhatTheProgramDoesAndNothingElse)
         EXPECT_TRUE(refusal.contains(QLatin1String(r.refusal))) << refusal.toStdString();
     }
     DataDir other;
-    const QString elsewhere = as(QStringLiteral("127.0.0.1:") + other.file(QStringLiteral("TALVERA.GDB")), "primeira",
+    const QString elsewhere = as(QStringLiteral("127.0.0.1:") + other.serverFile(QStringLiteral("TALVERA.GDB")), "primeira",
                                  "select count(*) from USUARIO");
     EXPECT_TRUE(elsewhere.contains("no permission for SELECT access to TABLE USUARIO")) << elsewhere.toStdString();
 
@@ -141,7 +141,7 @@ TEST_F(GrantCommand, RefusalsSayWhatIsWrong)
         {{QStringLiteral("TALVERA"), main()}, "O usuário não pode se chamar TALVERA"},
         {{QStringLiteral("1NOME"), main()}, "não é um nome de usuário válido"},
         {{kUser, dir.file(QStringLiteral("TALVERA.GDB"))}, "--grant trabalha num banco do servidor"},
-        {{kUser, QStringLiteral("127.0.0.1:") + dir.file(QStringLiteral("VORQ.GDB"))},
+        {{kUser, QStringLiteral("127.0.0.1:") + dir.serverFile(QStringLiteral("VORQ.GDB"))},
          "não é um banco principal nem um arquivo morto do programa"},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@ TEST_F(ShellTest, StateLoginLooksUserOneUpAndShowsTheStateMenu)
 {
     start();
     ASSERT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
-    EXPECT_EQ(dm().dbAih.databaseName(), "127.0.0.1:" + dir.file("TALVERA.GDB"));
+    EXPECT_EQ(dm().dbAih.databaseName(), "127.0.0.1:" + dir.serverFile("TALVERA.GDB"));
     EXPECT_TRUE(dm().dbAih.connected());
     EXPECT_TRUE(fm().lbPref->isHidden());
     EXPECT_EQ(fm().edPref->text(), "");

@@ -15,7 +15,7 @@ TEST_F(StateStartupSchema, MainDatabaseOnTheServerEndsTheProgram)
     execOn(QStringLiteral("TALVERA.GDB"), QStringLiteral("alter table PROCEDIMENTO drop VLR_SP"));
     start();
     ASSERT_EQ(shown().size(), 1) << shown().join(u'\n').toStdString();
-    EXPECT_TRUE(shown().front().contains(QStringLiteral("127.0.0.1:") + dir.file(QStringLiteral("TALVERA.GDB"))))
+    EXPECT_TRUE(shown().front().contains(QStringLiteral("127.0.0.1:") + dir.serverFile(QStringLiteral("TALVERA.GDB"))))
         << shown().front().toStdString();
     EXPECT_TRUE(shown().front().contains(QStringLiteral("tabela PROCEDIMENTO, coluna VLR_SP: a coluna não existe")));
     EXPECT_TRUE(fm().programEnded());

@@ -6,7 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTextStream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <map>
 #include <memory>
@@ -28,8 +33,15 @@ QString templateDir(DataDir::Content content, const QString& charset)
     if (charset != QLatin1String("WIN1252"))
         name += u'-' + charset;
     const QString root = QStringLiteral(TALVERA_TEST_TEMPLATES) + u'/' + name;
+    QDir().mkpath(QStringLiteral(TALVERA_TEST_TEMPLATES));
+    // One process makes the templates at a time: granting the role opens the
+    // engine's security database, which an embedded engine in Super mode
+    // holds for itself alone.
+    QLockFile making(QStringLiteral(TALVERA_TEST_TEMPLATES) + QStringLiteral("/making.lock"));
+    making.setStaleLockTime(0);
+    if (!QFile::exists(root + QStringLiteral("/CONFIGBD.TXT")) && !making.lock())
+        throw std::runtime_error("cannot lock the templates' directory");
     if (!QFile::exists(root + QStringLiteral("/CONFIGBD.TXT"))) {
-        QDir().mkpath(QStringLiteral(TALVERA_TEST_TEMPLATES));
         QTemporaryDir work(QStringLiteral(TALVERA_TEST_TEMPLATES) + u'/' + name + QStringLiteral("-XXXXXX"));
         if (!work.isValid())
             throw std::runtime_error("cannot create a temporary directory");
@@ -46,10 +58,10 @@ QString templateDir(DataDir::Content content, const QString& charset)
             schema::grantProgramRole(database, QStringLiteral(TALVERA_TEST_APP_USER));
             database.close();
         }
-        // Another process may have won the race; its copy is as good as ours.
         if (QDir().rename(work.path(), root))
             work.setAutoRemove(false);
     }
+    making.unlock();
     paths[{content, charset}] = root;
     return root;
 }
@@ -84,11 +96,32 @@ void DataDir::writeConfig(const QString& firstLine) const
     QTextStream(&f) << firstLine << '\n';
 }
 
+QString DataDir::serverFile(const QString& name) const
+{
+    const QString local = file(name);
+#ifdef _WIN32
+    // Under Wine the tests' files are on a drive Wine maps to a Linux
+    // directory, and the loopback server runs on Linux: it needs that path.
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    static const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName) {
+        const QString native = QDir::toNativeSeparators(local);
+        if (char* unix = unixName(reinterpret_cast<LPCWSTR>(native.utf16()))) {
+            const QString path = QString::fromUtf8(unix);
+            HeapFree(GetProcessHeap(), 0, unix);
+            return path;
+        }
+    }
+#endif
+    return local;
+}
+
 InstallationSettings installationFor(const DataDir& dir, const QString& database)
 {
     InstallationSettings s = InstallationSettings::fromBuild();
     s.stateServer = QStringLiteral("127.0.0.1");
-    s.stateDatabase = database.isEmpty() ? dir.file(QStringLiteral("TALVERA.GDB")) : database;
+    s.stateDatabase = database.isEmpty() ? dir.serverFile(QStringLiteral("TALVERA.GDB")) : database;
     s.builtinDir = dir.prefix();
     s.stateUser = QStringLiteral(TALVERA_TEST_APP_USER);
     s.statePassword = QStringLiteral(TALVERA_TEST_APP_PASSWORD);

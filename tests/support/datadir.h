@@ -26,6 +26,8 @@ public:
     QString prefix() const;
     QString file(const QString& name) const { return prefix() + name; }
     QString configFile() const { return file(QStringLiteral("CONFIGBD.TXT")); }
+    // The file as the loopback server names it (under Wine, the Linux path).
+    QString serverFile(const QString& name) const;
     // Rewrites CONFIGBD.TXT with the given first line.
     void writeConfig(const QString& firstLine) const;
 

@@ -20,11 +20,13 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace talvera::test {
 namespace {
@@ -77,6 +79,7 @@ QString marks(const QString& path)
     return n;
 }
 
+#ifndef _WIN32
 // A server that takes the connection and never says a word.
 class SilentServer {
 public:
@@ -98,6 +101,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
+#endif
 
 class HostileSources : public WriteOffTest {};
 
@@ -124,9 +128,11 @@ TEST_P(HostileSources, RunNothingAndAreRefusedNamingWhatIsWrong)
     };
     const auto none = [] { return QStringLiteral("0"); };
     const auto sourceMarks = [&] { return marks(source); };
+#ifndef _WIN32
     SilentServer silent;
     const QString dos = dir.file(QStringLiteral("vorq dos"));
     QDir().mkpath(dos);
+#endif
     const Case cases[] = {
         {"an ON CONNECT trigger that empties TBBAIXA elsewhere",
          [&] {
@@ -169,6 +175,8 @@ TEST_P(HostileSources, RunNothingAndAreRefusedNamingWhatIsWrong)
          [&] { return QStringLiteral("O banco de dados \"%1\" não pode ser usado: LAUDO tem colunas calculadas "
                                      "(COMPUTED BY)").arg(source); },
          sourceMarks},
+#ifndef _WIN32
+        // Sockets, FIFOs, links and permission bits as POSIX has them.
         {"a source that takes the connection and never answers",
          [&] { return connect(silent.database(), 2); },
          [&] { return QStringLiteral("O banco de dados \"%1\" não respondeu em 2 segundos; a conexão foi "
@@ -233,6 +241,7 @@ TEST_P(HostileSources, RunNothingAndAreRefusedNamingWhatIsWrong)
          [&] { return QStringLiteral("O arquivo de configuração %1 não pode ser usado: outros usuários além do dono "
                                      "podem alterá-lo (permissões 606).").arg(dir.configFile()); },
          none},
+#endif
         {"a label run of a state's whole year of APAC",
          [&] {
              const qint64 first = 270620000000;
