@@ -13,8 +13,13 @@
 #                  file and runs them under Wine: an embedded Firebird database (upper-casing
 #                  through ICU), a Qt Widgets window on the `windows` platform under Xvfb, and
 #                  a GoogleTest test of a dBASE file written and read with shapelib
-#   build, test, installers   the program's cross build, its tests under Wine and the NSIS
-#                  installers (not yet)
+#   build          cross-builds both editions and the tests into build-windows/ (a security
+#                  database for the Windows engine is added to the sysroot first)
+#   test           runs the tests under Wine on a private Xvfb, the state edition's against the
+#                  loopback Firebird server (as root, like the Linux tests); prints CTest's summary
+#   installers     builds both editions again without tests, with the year fields up to this
+#                  year (TALVERA_LAST_YEAR), into build-windows-package/, and makes
+#                  packages/talvera-{municipal,estadual}-VERSION-setup.exe with NSIS
 #
 # Environment:
 #   TALVERA_WINDOWS_CACHE   cache directory (default ~/.cache/talvera-windows)
@@ -160,6 +165,9 @@ EOF
 
 step_deps() {
   local missing=() p updated=0
+  # What the Linux build has (host tools, xdotool) and the loopback server of
+  # the state edition's tests.
+  TALVERA_WITH_SERVER=1 "$root/scripts/setup.sh"
   for p in "${deps_packages[@]}"; do
     have_package "$p" || missing+=("$p")
   done
@@ -428,6 +436,10 @@ build_firebird() {
     -DCMAKE_EXE_LINKER_FLAGS="-L$sysroot/mingw/lib" \
     -DCMAKE_CXX_STANDARD_LIBRARIES="$winlibs" -DCMAKE_C_STANDARD_LIBRARIES="$winlibs"
   logged firebird-mingw-build heavy cmake --build "$cross" -j "$jobs" --target yvalve engine12 intl
+  # gbak, for talvera-makedata --restore; the program works without it.
+  if ! heavy cmake --build "$cross" -j "$jobs" --target gbak >"$logs/firebird-gbak.log" 2>&1; then
+    say "gbak was not built (see $logs/firebird-gbak.log); --restore will need one beside the program"
+  fi
 
   firebird_install "$t" "$boot" "$cross" "$fbver"
 }
@@ -440,6 +452,10 @@ firebird_install() {
   # The engine's plugin name is Engine12; Windows (and Wine) load it whatever the case.
   cp "$o/plugins/Engine12.dll" "$out/plugins/engine12.dll"
   cp "$o/intl/fbintl.dll" "$out/intl/"
+  if [ -f "$o/gbak.exe" ]; then
+    cp "$o/gbak.exe" "$out/"
+    "$host-strip" --strip-unneeded "$out/gbak.exe"
+  fi
   "$host-strip" --strip-unneeded "$out/fbclient.dll" "$out/plugins/engine12.dll" "$out/intl/fbintl.dll"
   cp "$t/builds/install/misc/fbintl.conf" "$out/intl/"
   sed '/@UDF_COMMENT@/d' "$t/builds/install/misc/firebird.conf.in" >"$out/firebird.conf"
@@ -635,11 +651,146 @@ step_check_sysroot() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Later steps of the Windows build.
+# build, test, installers
 
-step_build() { say "build: not yet"; }
-step_test() { say "test: not yet"; }
-step_installers() { say "installers: not yet"; }
+tests_build="$root/build-windows"
+package_build="$root/build-windows-package"
+
+check_sysroot_stamps() {
+  local c
+  for c in mingw-runtime icu firebird shapelib googletest qt; do
+    [ -f "$stamps/$c" ] || die "the sysroot lacks $c; run: scripts/windows.sh sysroot"
+  done
+}
+
+# A fresh security database beside the engine, made as Debian makes the
+# system's. The embedded engine reads it when a role is made (the tests'
+# databases get the program's role); the installers ship it as Firebird's own
+# Windows kits do.
+make_security_db() {
+  local dest="$sysroot/firebird/security3.fdb" t
+  [ -f "$dest" ] && return 0
+  t="$(mktemp -d)"
+  say "security3.fdb for the Windows engine"
+  (
+    set -e
+    export LANG=C
+    echo "create database '$t/security.fdb';" | isql-fb -q -user SYSDBA
+    gfix -user SYSDBA -write async "$t/security.fdb"
+    isql-fb -q -user SYSDBA -i /usr/share/firebird/3.0/security.sql "$t/security.fdb"
+    gfix -user SYSDBA -write sync "$t/security.fdb"
+  ) >"$logs/security-db.log" 2>&1 || { rm -rf "$t"; tail -n 20 "$logs/security-db.log" >&2; die "security3.fdb failed"; }
+  install -m 0644 "$t/security.fdb" "$dest"
+  rm -rf "$t"
+}
+
+# The cross build of the program and its tests. CTest runs each test program
+# through wine-run.sh; the tests are listed when CTest runs (a display and the
+# Wine prefix are there then, not while building).
+step_build() {
+  check_cross_compilers
+  check_sysroot_stamps
+  make_security_db
+  logged windows-configure cmake -S "$root" -B "$tests_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTALVERA_WINDOWS_SYSROOT="$sysroot" \
+    -DTALVERA_BUILD_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env;TALVERA_WINDOWS_SYSROOT=$sysroot;WINEPREFIX=$WINEPREFIX;$here/wine-run.sh"
+  logged windows-build heavy cmake --build "$tests_build" -j "$jobs"
+  say "built: $tests_build"
+}
+
+# The whole suite under Wine, on a private Xvfb; the state edition's tests
+# against the loopback Firebird server on this machine, as on Linux.
+step_test() {
+  [ -f "$tests_build/CTestTestfile.cmake" ] || die "no Windows build; run: scripts/windows.sh build"
+  [ "$(id -u)" -eq 0 ] || die "the tests start the loopback Firebird server, which needs root"
+  wine_prepare
+  # The tests' temporary files on drive Z: (Linux's root), where the loopback
+  # server, a Linux process, opens the state edition's databases by the same path.
+  mkdir -p /tmp/talvera-wine-tests
+  wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d 'Z:\tmp\talvera-wine-tests' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d 'Z:\tmp\talvera-wine-tests' /f >/dev/null 2>&1
+  wine_stop
+  "$root/scripts/firebird-server.sh" start
+  trap '"$root/scripts/firebird-server.sh" stop; wine_stop' EXIT
+  local status=0
+  say "tests under Wine (log: $logs/windows-tests.log)"
+  # One test at a time: two embedded engines of Super mode in two Wine
+  # processes were seen to wait on each other for ever.
+  xvfb-run -a -s '-screen 0 1280x1024x24' \
+    ctest --test-dir "$tests_build" --timeout 300 --output-on-failure >"$logs/windows-tests.log" 2>&1 \
+    || status=$?
+  sed -n '/tests passed/,$p' "$logs/windows-tests.log"
+  "$root/scripts/firebird-server.sh" stop
+  wine_stop
+  trap - EXIT
+  [ "$status" -eq 0 ] || die "tests failed under Wine; see $logs/windows-tests.log"
+}
+
+# DLLs a module imports that the sysroot holds (the system's own are Windows').
+sysroot_imports() {
+  x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r' | while read -r dll; do
+    find "$sysroot/mingw/bin" "$sysroot/qt/bin" "$sysroot/firebird" -maxdepth 1 -iname "$dll" | head -n 1
+  done
+}
+
+# The program's folder: the two executables, their DLLs and the engine.
+stage_edition() {
+  local edition=$1 dir=$2 queue=() seen=" " f dll
+  rm -rf "$dir"
+  mkdir -p "$dir/platforms" "$dir/styles" "$dir/plugins" "$dir/intl"
+  cp "$package_build/shell/talvera-$edition.exe" "$package_build/schema/talvera-makedata.exe" "$dir/"
+  cp "$sysroot/qt/plugins/platforms/qwindows.dll" "$dir/platforms/"
+  cp "$sysroot/qt/plugins/styles/qwindowsvistastyle.dll" "$dir/styles/"
+  # Firebird's client, embedded engine, character sets with ICU, its messages
+  # and security database; its configuration is the program's own.
+  cp "$sysroot/firebird/fbclient.dll" "$sysroot/firebird/firebird.msg" "$sysroot/firebird/security3.fdb" \
+     "$sysroot/firebird/"icu*"$icu_major".dll "$dir/"
+  cp "$sysroot/firebird/plugins/engine12.dll" "$dir/plugins/"
+  if [ -f "$sysroot/firebird/gbak.exe" ]; then cp "$sysroot/firebird/gbak.exe" "$dir/"; fi
+  cp "$sysroot/firebird/intl/fbintl.dll" "$sysroot/firebird/intl/fbintl.conf" "$dir/intl/"
+  cp "$root/packaging/windows/firebird.conf" "$dir/firebird.conf"
+  # Every DLL those import from the sysroot, and theirs in turn.
+  queue=("$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll)
+  while [ ${#queue[@]} -gt 0 ]; do
+    f="${queue[0]}"; queue=("${queue[@]:1}")
+    while read -r dll; do
+      [ -n "$dll" ] || continue
+      case "$seen" in *" ${dll##*/} "*) continue ;; esac
+      seen+="${dll##*/} "
+      [ -f "$dir/${dll##*/}" ] || cp "$dll" "$dir/"
+      queue+=("$dir/${dll##*/}")
+    done < <(sysroot_imports "$f")
+  done
+}
+
+# One NSIS installer per edition, from a build of its own (no tests, the year
+# fields up to this year unless TALVERA_LAST_YEAR says otherwise).
+step_installers() {
+  check_cross_compilers
+  check_sysroot_stamps
+  make_security_db
+  command -v makensis >/dev/null || die "makensis not found; run: scripts/windows.sh deps"
+  local year="${TALVERA_LAST_YEAR:-$(date +%Y)}" version edition name out
+  logged installers-configure cmake -S "$root" -B "$package_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTALVERA_WINDOWS_SYSROOT="$sysroot" \
+    -DTALVERA_BUILD_TESTS=OFF -DTALVERA_BUILD_BENCH=OFF -DTALVERA_LAST_YEAR="$year" \
+    -DTALVERA_STATE_USER= -DTALVERA_STATE_PASSWORD= -DTALVERA_ENGINE_DIR=.
+  logged installers-build heavy cmake --build "$package_build" -j "$jobs"
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$package_build/CMakeCache.txt")"
+  mkdir -p "$root/packages"
+  for edition in municipal estadual; do
+    name="$(tr '[:lower:]' '[:upper:]' <<<"${edition:0:1}")${edition:1}"
+    stage_edition "$edition" "$package_build/stage/$edition"
+    x86_64-w64-mingw32-strip "$package_build/stage/$edition"/*.exe
+    out="$root/packages/talvera-$edition-$version-setup.exe"
+    logged "installer-$edition" makensis -V2 -INPUTCHARSET UTF8 \
+      -DEDITION="$edition" -DEDITION_NAME="$name" -DVERSION="$version" \
+      -DSTAGE="$package_build/stage/$edition" -DOUTFILE="$out" \
+      "$root/packaging/windows/talvera.nsi"
+    say "$out ($(du -h "$out" | cut -f1))"
+  done
+}
 
 # ---------------------------------------------------------------------------------------------
 

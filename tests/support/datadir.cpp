@@ -9,10 +9,6 @@
 #include <QLockFile>
 #include <QTextStream>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -100,19 +96,11 @@ QString DataDir::serverFile(const QString& name) const
 {
     const QString local = file(name);
 #ifdef _WIN32
-    // Under Wine the tests' files are on a drive Wine maps to a Linux
-    // directory, and the loopback server runs on Linux: it needs that path.
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    static const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName) {
-        const QString native = QDir::toNativeSeparators(local);
-        if (char* unix = unixName(reinterpret_cast<LPCWSTR>(native.utf16()))) {
-            const QString path = QString::fromUtf8(unix);
-            HeapFree(GetProcessHeap(), 0, unix);
-            return path;
-        }
-    }
+    // Under Wine the tests' files are on drive Z:, Wine's name for Linux's
+    // root (the Windows test run keeps its temporary files there), and the
+    // loopback server runs on Linux: it needs the Linux path.
+    if (local.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
+        return QDir::fromNativeSeparators(local.mid(2));
 #endif
     return local;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <shapefil.h>
 
@@ -38,7 +39,8 @@ void writeDbf(const QString& path, const std::vector<DbfField>& fields, const st
     DBFClose(h);
     // shapelib names the file "<base>.dbf"; keep the name asked for.
     const QString created = path.left(path.lastIndexOf(u'.')) + QStringLiteral(".dbf");
-    if (created != path && !QFile::rename(created, path))
+    // (On Windows the two names may differ in case alone: the same file.)
+    if (QFileInfo(created) != QFileInfo(path) && !QFile::rename(created, path))
         throw std::runtime_error("cannot rename the written table");
 }
 
