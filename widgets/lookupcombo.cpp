@@ -140,8 +140,18 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         m_typed.clear();
     m_typed += typed;
     m_typing.restart();
-    const QModelIndexList hits = m_model->match(m_model->index(0, modelColumn(), rootModelIndex()), Qt::DisplayRole,
-                                                m_typed, 1, Qt::MatchStartsWith);
+    // The list may hold only the rows read so far: read on until one matches,
+    // or a row further down would never be found and an earlier partial match
+    // would stay chosen.
+    const QModelIndex root = rootModelIndex();
+    QModelIndexList hits;
+    for (;;) {
+        hits = m_model->match(m_model->index(0, modelColumn(), root), Qt::DisplayRole, m_typed, 1,
+                              Qt::MatchStartsWith);
+        if (!hits.isEmpty() || !m_model->canFetchMore(root))
+            break;
+        m_model->fetchMore(root);
+    }
     if (!hits.isEmpty())
         setCurrentIndex(hits.first().row());
     event->accept();

@@ -123,4 +123,15 @@ TEST(LookupCombo, TypingSearchesTheDisplayText)
     EXPECT_EQ(combo.key(), QStringLiteral("3"));
 }
 
+// A code typed in full finds its row though the list has not read it yet,
+// rather than leaving an earlier row that matched the first digits.
+TEST_F(LookupComboTest, TypingReadsOnUntilTheTypedTextIsFound)
+{
+    QTest::keyClicks(&combo, QStringLiteral("Item %1").arg(model.keyOf(1)).left(6));
+    const QString far = QStringLiteral("Item %1").arg(model.keyOf(45));
+    QTest::keyClicks(&combo, far.mid(6));
+    EXPECT_EQ(combo.currentIndex(), 45) << combo.currentText().toStdString();
+    EXPECT_EQ(combo.property("key").toString(), model.keyOf(45));
+}
+
 } // namespace
