@@ -78,6 +78,15 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
     QDateEdit::keyPressEvent(event);
 }
 
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    // Tab walks the date's sections; an empty field has none to walk and
+    // would keep the focus, so it passes it on like any other field.
+    if (isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    return QDateEdit::focusNextPrevChild(next);
+}
+
 bool DateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // An empty field opens the calendar on the current month, not on the placeholder.

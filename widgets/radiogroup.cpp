@@ -51,6 +51,18 @@ void RadioGroup::rebuild()
         m_group->addButton(radio, i);
         grid->addWidget(radio, rows > 0 ? i % rows : 0, rows > 0 ? i / rows : 0);
     }
+    // New buttons join the end of the window's tab order; they belong where
+    // the group stands, or Tab would jump from them back to the first field.
+    // (Qt orders only widgets that take the focus; the group itself does not.)
+    QWidget* previous = previousInFocusChain();
+    while (previous != this && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    if (previous != this) {
+        for (QAbstractButton* radio : m_group->buttons()) {
+            QWidget::setTabOrder(previous, radio);
+            previous = radio;
+        }
+    }
     noteIndex(-1);
 }
 

@@ -42,6 +42,20 @@ TEST(DateEdit, TypingIntoEmptyFieldGivesTheTypedDate)
     EXPECT_EQ(edit.property("date").toDate(), QDate(2015, 12, 25));
 }
 
+// An optional date left empty must not hold the operator in the field.
+TEST(DateEdit, TabLeavesAnEmptyField)
+{
+    QWidget window;
+    auto* edit = new DateEdit(&window);
+    auto* next = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+}
+
 TEST(DateEdit, ErasingTheWholeTextEmptiesIt)
 {
     DateEdit edit;
