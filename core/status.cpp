@@ -52,6 +52,35 @@ QString statusText(const IStatus* status)
 
 namespace {
 
+// Values of StatusReading::osError beyond errno's: a Windows file that ended
+// early, and any other Windows error.
+constexpr int kShortFile = -1;
+constexpr int kOtherWindowsError = -2;
+
+// A Windows system error (from the Windows engine, or from a Windows server
+// the program talks to) in errno's terms, which the rules below speak.
+int errnoOfWindowsError(long code)
+{
+    switch (code) {
+    case 2:  // ERROR_FILE_NOT_FOUND
+    case 3:  // ERROR_PATH_NOT_FOUND
+        return ENOENT;
+    case 5: // ERROR_ACCESS_DENIED
+        return EACCES;
+    case 19: // ERROR_WRITE_PROTECT
+        return EROFS;
+    case 38: // ERROR_HANDLE_EOF: a file shorter than a database's first page
+        return kShortFile;
+    case 39:  // ERROR_HANDLE_DISK_FULL
+    case 112: // ERROR_DISK_FULL
+        return ENOSPC;
+    case 10061: // WSAECONNREFUSED
+        return ECONNREFUSED;
+    default:
+        return kOtherWindowsError;
+    }
+}
+
 // The engine's bare text for a row another transaction deleted, and
 // committed, while this one waited to change it.
 bool erasedMeanwhile(const IStatus* status)
@@ -98,8 +127,10 @@ StatusReading readStatus(const IStatus* status)
             break;
         }
         case isc_arg_unix:
-        case isc_arg_win32:
             r.osError = static_cast<int>(*v++);
+            break;
+        case isc_arg_win32:
+            r.osError = errnoOfWindowsError(static_cast<long>(*v++));
             break;
         default:
             ++v;
@@ -137,7 +168,9 @@ QString placeFault(const StatusReading& r)
         return QStringLiteral("O banco de dados está aberto somente para leitura (o arquivo, ou o disco em que ele "
                               "está, não aceita gravação); nada foi gravado. Peça ao administrador que devolva a "
                               "permissão de gravação e repita a operação.");
-    if (!r.has(isc_io_error))
+    // A file that ends before a database's first page is no database: not a
+    // fault of the place.
+    if (!r.has(isc_io_error) || r.osError == kShortFile)
         return {};
     // "I/O error during <operation> for file <name>", then the system's reason.
     const QString file = r.strings.size() > 1 ? r.strings.at(1) : QString();

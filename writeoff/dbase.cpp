@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -115,6 +116,16 @@ DBFHandle dbf(void* handle)
     throw db::DatabaseError(text);
 }
 
+// The file's size, beyond the 2 GB a long holds on Windows.
+qint64 sizeOf(std::FILE* file)
+{
+#ifdef _WIN32
+    return _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+    return fseeko(file, 0, SEEK_END) == 0 ? static_cast<qint64>(ftello(file)) : -1;
+#endif
+}
+
 } // namespace
 
 CodePage codePageFromMark(const QString& mark)
@@ -175,8 +186,7 @@ DbaseTable::DbaseTable(const QString& path, const QString& label, std::initializ
     if (!peek)
         refuse(unreadable + QStringLiteral(": ") + why);
     const int first = std::fgetc(peek);
-    std::fseek(peek, 0, SEEK_END);
-    const qint64 size = std::ftell(peek);
+    const qint64 size = sizeOf(peek);
     std::fclose(peek);
     if (first == EOF || !knownVersion(static_cast<unsigned char>(first)))
         refuse(unreadable + u'.');
@@ -208,6 +218,15 @@ DbaseTable::DbaseTable(const QString& path, const QString& label, std::initializ
         DBFClose(h);
         handle_ = nullptr;
         refuse(text);
+    }
+    // The reader addresses records with its own offset type, 32 bits wide on
+    // Windows: a table beyond it would be read from the wrong places.
+    if (static_cast<quint64>(needed) > std::numeric_limits<SAOffset>::max()) {
+        DBFClose(h);
+        handle_ = nullptr;
+        refuse(QStringLiteral("O arquivo %1 é grande demais para ser lido neste computador (%2 bytes).")
+                   .arg(label)
+                   .arg(needed));
     }
 
     for (const DeclaredField& f : fields) {

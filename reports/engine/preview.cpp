@@ -267,13 +267,14 @@ bool PreviewWindow::saveFile(const QString& path)
 QString PreviewWindow::proposedFileName() const
 {
     const QString name = document_.defaultFileName();
-#ifdef Q_OS_WIN
-    return name;
-#else
-    // A Windows path ("A:\...") means nothing here: its file name goes to the home folder.
     const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
-    return QDir::home().filePath(name.mid(cut + 1));
+#ifdef Q_OS_WIN
+    // The proposed folder (a floppy drive, "A:\") is kept where it exists.
+    if (cut > 0 && QDir(name.left(cut + 1)).exists())
+        return name;
 #endif
+    // Elsewhere, or when it is gone, the file name goes to the home folder.
+    return QDir::home().filePath(name.mid(cut + 1));
 }
 
 void PreviewWindow::printClick()

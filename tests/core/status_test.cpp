@@ -39,6 +39,16 @@ TEST(PlaceFaults, NameTheFileAndSayWhatToDo)
               "Peça ao administrador que o recrie (reinstalar o programa o recria) e repita a operação.");
     EXPECT_TRUE(faultOf({isc_arg_gds, isc_read_only_database}).startsWith("O banco de dados está aberto somente para "
                                                                           "leitura"));
+    // The same faults as a Windows engine or server reports them.
+    const auto windows = [&](int error) {
+        return faultOf({isc_arg_gds, isc_io_error, isc_arg_string, reinterpret_cast<intptr_t>("WriteFile"),
+                        isc_arg_string, reinterpret_cast<intptr_t>(file), isc_arg_gds, isc_io_write_err,
+                        isc_arg_win32, error});
+    };
+    EXPECT_TRUE(windows(112).startsWith("Não há espaço livre no disco do arquivo"));      // ERROR_DISK_FULL
+    EXPECT_TRUE(windows(19).startsWith("O arquivo /srv/talvera/VORQ.GDB não pode ser gravado")); // ERROR_WRITE_PROTECT
+    EXPECT_TRUE(windows(2).startsWith("O arquivo /srv/talvera/VORQ.GDB não existe mais"));  // ERROR_FILE_NOT_FOUND
+    EXPECT_EQ(windows(38), QString()) << "a file that ends early is no database, not a fault of the disk";
     // Not a fault of the place: the engine's text stays the message.
     EXPECT_EQ(faultOf({isc_arg_gds, isc_no_dup, isc_arg_string, reinterpret_cast<intptr_t>("PK_X")}), QString());
 }

@@ -185,6 +185,9 @@ TEST(Engine, HandlersChangeTheStyleOfTheRowAboutToPrint)
 
 TEST(Engine, PdfOpensWithItsPagesAndEmbeddedFonts)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "pdfinfo and pdffonts are Linux programs: the Linux build checks the PDF";
+#endif
     TableSource source = towns({{"North", "Alpha"}, {"North", "Beta"}, {"South", "Gamma"}}, 30);
     const Document doc = regionDesign().layout(source);
     QTemporaryDir dir;

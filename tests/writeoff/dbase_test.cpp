@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <shapefil.h>
+
 #include <gtest/gtest.h>
 
 using namespace talvera;
@@ -108,7 +110,9 @@ TEST_F(DbaseFiles, FilesAreLookedForInTheDirectoryInOrderWhateverTheirCase)
     EXPECT_TRUE(files.f110 && files.f030 && files.m01);
 
     // Names as a DOS directory holds them: any case.
-    ASSERT_TRUE(QFile::rename(path("F110.DBF"), path("f110.Dbf")));
+    // (Through another name: on Windows the two names are one file.)
+    ASSERT_TRUE(QFile::rename(path("F110.DBF"), path("f110.tmp")));
+    ASSERT_TRUE(QFile::rename(path("f110.tmp"), path("f110.Dbf")));
     EXPECT_EQ(openDosFiles(dir.path(), files), "");
 
     const struct {
@@ -190,6 +194,18 @@ TEST_F(DbaseFiles, AHugeRecordCountIsReadWithoutReservingForIt)
     ASSERT_EQ(f110.write(raw, 4), 4);
     ASSERT_TRUE(f110.resize(static_cast<qint64>(headerLength) + static_cast<qint64>(count) * recordLength));
     f110.close();
+    if (sizeof(SAOffset) < 8) {
+        // Windows: the reader's offsets are 32 bits wide, and such a table is refused by its size.
+        DosFiles refused;
+        QString why;
+        try {
+            why = openDosFiles(dir.path(), refused);
+        } catch (const talvera::db::DatabaseError& e) {
+            why = e.message();
+        }
+        EXPECT_TRUE(why.contains(QStringLiteral("grande demais"))) << why.toStdString();
+        return;
+    }
 
     DosFiles files;
     ASSERT_EQ(openDosFiles(dir.path(), files), "");
