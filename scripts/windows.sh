@@ -20,6 +20,9 @@
 #   installers     builds both editions again without tests, with the year fields up to this
 #                  year (TALVERA_LAST_YEAR), into build-windows-package/, and makes
 #                  packages/talvera-{municipal,estadual}-VERSION-setup.exe with NSIS
+#   installer-check  scripts/windows/installer-check.sh: the municipal installer used under Wine
+#                  (a silent install, the data directory, the program from its shortcut, a laudo
+#                  saved with accents and read back from Linux, the window closed)
 #
 # Environment:
 #   TALVERA_WINDOWS_CACHE   cache directory (default ~/.cache/talvera-windows)
@@ -796,7 +799,7 @@ step_installers() {
 
 main() {
   local steps=("$@") s
-  [ ${#steps[@]} -gt 0 ] || steps=(deps sysroot build test installers)
+  [ ${#steps[@]} -gt 0 ] || steps=(deps sysroot build test installers installer-check)
   for s in "${steps[@]}"; do
     case "$s" in
       deps) step_deps ;;
@@ -805,8 +808,9 @@ main() {
       build) step_build ;;
       test) step_test ;;
       installers) step_installers ;;
+      installer-check) "$here/installer-check.sh" ;;
       -h|--help|help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; return 0 ;;
-      *) die "unknown step '$s' (steps: deps sysroot check-sysroot build test installers)" ;;
+      *) die "unknown step '$s' (steps: deps sysroot check-sysroot build test installers installer-check)" ;;
     esac
   done
 }
