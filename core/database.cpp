@@ -9,6 +9,8 @@
 #include "core/query.h"
 #include "core/status.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -199,7 +201,12 @@ QString attachRefusal(const QString& name, const QString& user, const fb::Status
         return QStringLiteral("Esta conta não tem permissão para abrir o banco de dados %1. Peça ao administrador "
                               "que dê o arquivo ao grupo dos operadores, com leitura e gravação.")
             .arg(name);
-    return fb::placeFault(r);
+    // The Windows engine names the file in capitals; the operator knows it as it was given.
+    QString fault = fb::placeFault(r);
+    const QString engineFile = r.strings.value(1);
+    if (!engineFile.isEmpty() && engineFile.compare(QDir::toNativeSeparators(name), Qt::CaseInsensitive) == 0)
+        fault.replace(engineFile, name);
+    return fault;
 }
 
 IAttachment* attachWith(const QString& name, const QStringList& params, const char* characterSet)

@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace talvera::schema {
 
@@ -76,6 +79,15 @@ bool inUse(const QString& path)
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd); // also releases the lock when it was taken
     return busy;
+#elif defined(_WIN32)
+    // The engine shares its files for reading and writing; a file that cannot
+    // be opened for this process alone is open elsewhere.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
 #else
     Q_UNUSED(path);
     return false;

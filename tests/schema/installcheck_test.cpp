@@ -26,7 +26,8 @@ CommandRun makedata(const QStringList& arguments)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(TALVERA_MAKEDATA_EXE), arguments);
     EXPECT_TRUE(p.waitForFinished(120000)) << "talvera-makedata did not end";
-    return {p.exitCode(), QString::fromUtf8(p.readAll())};
+    // (Windows' console text ends its lines with \r\n.)
+    return {p.exitCode(), QString::fromUtf8(p.readAll()).remove(u'\r')};
 }
 
 // Each statement on a connection of its own, so DDL is committed before the next.

@@ -181,6 +181,9 @@ TEST_F(ShellTest, ADamagedVorqOrParameterDatabaseEndsTheProgramNamingTheFile)
 
 TEST_F(ShellTest, ASecondCopyOnTheSameFilesIsToldSoInPortuguese)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the other process is Linux's isql-fb";
+#endif
     // Another process holds Vorq's database in an embedded engine of its own.
     QProcess other;
     other.setProcessChannelMode(QProcess::MergedChannels);
@@ -202,6 +205,10 @@ TEST_F(ShellTest, ASecondCopyOnTheSameFilesIsToldSoInPortuguese)
 
 TEST_F(ShellTest, ASignalDuringALongWriteRollsItBackWholeAndThenEndsTheProgram)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "SIGTERM is POSIX's; Windows' console and session ends cannot be sent to a process under Wine "
+                    "(the installer check closes the installed program's window instead)";
+#endif
     start();
     login("operador", "talvera");
     shell::installSignalHandling();
