@@ -3,8 +3,9 @@
 # uses it: installs it silently into a fresh Wine prefix of its own, makes the
 # data directory with the installed talvera-makedata, starts the program from
 # its Start-menu shortcut on a private X server, logs in, saves a laudo whose
-# patient's name has accents through the laudo form, closes the program and
-# reads the laudo back from Linux, the name as Windows-1252 bytes.
+# patient's name has accents through the laudo form, closes the program,
+# starts it again and ends the session under it (a log-off), and reads the
+# laudo back from Linux, the name as Windows-1252 bytes.
 #
 #   scripts/windows/installer-check.sh [SETUP.EXE]
 #
@@ -119,15 +120,19 @@ ok "talvera-makedata made the databases in C:\\KORVEL"
 log="$work/program.log"
 # The shell opens the shortcut (its program, in its working directory C:\KORVEL)
 # and returns: the program is found among the prefix's processes.
-wine start /unix "$shortcut" >"$log" 2>&1 || fail "the shell could not open the shortcut" "$log"
-program=""
-for _ in $(seq 300); do
-  program="$(prefix_processes talvera-municip)"
-  program="${program%%$'\n'*}"
-  [ -n "$program" ] && break
-  sleep 0.1
-done
-[ -n "$program" ] || fail "the shortcut started no talvera-municipal.exe" "$log"
+start_from_shortcut() {
+  wine start /unix "$shortcut" >>"$log" 2>&1 || fail "the shell could not open the shortcut" "$log"
+  program=""
+  for _ in $(seq 300); do
+    program="$(prefix_processes talvera-municip)"
+    program="${program%%$'\n'*}"
+    [ -n "$program" ] && break
+    sleep 0.1
+  done
+  [ -n "$program" ] || fail "the shortcut started no talvera-municipal.exe" "$log"
+}
+: >"$log"
+start_from_shortcut
 # Waits for the visible window whose whole title is $1; fails with $2 if the
 # program ends or $3 seconds (default 10) pass.
 window() {
@@ -174,33 +179,18 @@ for _ in $(seq 5); do
   xdotool key Escape Escape
 done
 form="$(window "Cadastro de Laudos" "logging in and opening Vorq > Laudos")"
-# A list's popup (a window titled with the program's name) reads all its rows:
-# typing a code chooses among the rows read. It is opened and closed, then the
-# code is typed.
-choose() {
-  local code=$1
-  for _ in $(seq 50); do shown '^Distribuição$' && break; sleep 0.1; done
-  shown '^Distribuição$' || fail "the list for $code did not open" "$log"
-  xdotool key Escape
-  gone '^Distribuição$' || fail "the list for $code did not close" "$log"
-  type_into "$form" "$code" +Tab
-}
 patient="JOSÉ CONCEIÇÃO ARAÚJO"
 aih=271650000010
 dv=$((aih % 11 % 10)) # the check digit: the number modulo 11, 10 counting as 0
-# "Incluir"; sheet 5 of the competence shown (03/2016): leaving the year proposes the sequence.
-type_into "$form" +space +ctrl+a 5 +Tab +Tab +Tab +Tab +alt+Down
-choose 2005417 # the provider, Hospital Regional de Arapiraca
-# AIH, its digit, release month and year as proposed, the name; an empty birth
-# date keeps the Tab key, so the date is typed; leaving it chooses "Masculino".
-type_into "$form" "$aih" +Tab +ctrl+a "$dv" +Tab +Tab +Tab "$patient" +Tab 14071980 +Tab +Right
-# Tab from "Sexo" goes back to "Folha": "Caráter de Internação" is clicked.
-xdotool mousemove --window "$form" 195 165 click 1
-choose 03
-xdotool key alt+Down
-choose 7
-xdotool key alt+Down
-choose 0411010034
+# "Incluir"; sheet 5 of the competence shown (03/2016): leaving the year
+# proposes the sequence. The lists take their codes typed, as an operator
+# types them: the provider, Hospital Regional de Arapiraca.
+type_into "$form" +space +ctrl+a 5 +Tab +Tab +Tab +Tab 2005417 +Tab
+# AIH, its digit, release month and year as proposed, the name, the birth
+# date; leaving it chooses "Masculino", Right "Feminino". Then the lists of
+# Caráter, Especialidade and Procedimento.
+type_into "$form" "$aih" +Tab +ctrl+a "$dv" +Tab +Tab +Tab "$patient" +Tab 14071980 +Tab +Right \
+  +Tab 03 +Tab 7 +Tab 0411010034 +Tab
 # The two doctors; Observação, Município de Internação and Valor Médio lead to "Gravar".
 type_into "$form" 01234567890 +Tab 12345678909 +Tab +Tab +Tab +Tab +space
 sleep 2
@@ -217,6 +207,21 @@ for _ in $(seq 150); do alive "$program" || break; sleep 0.1; done
 left="$(prefix_processes talvera; prefix_processes winedbg)"
 [ -z "$left" ] || fail "processes are left: $(for p in $left; do tr '\0' ' ' <"/proc/$p/cmdline"; echo; done)" "$log"
 ok "Alt+F4 ended the program; no crash dialog, no process left"
+
+# --- the session ends -------------------------------------------------------
+# A log-off or shutdown with the program open (Wine's end of session sends
+# the windows WM_QUERYENDSESSION and WM_ENDSESSION, as Windows does).
+start_from_shortcut
+main="$(window "Menu Principal" "starting again from the Start-menu shortcut" 120)"
+type_into "$main" operador +Tab talvera +Tab +space
+sleep 1
+wine wineboot --end-session >>"$log" 2>&1 || true
+for _ in $(seq 150); do alive "$program" || break; sleep 0.1; done
+! alive "$program" || fail "the program still runs 15 s after the session ended" "$log"
+! shown 'Program Error|winedbg' || fail "Wine showed a crash dialog at the session's end" "$log"
+left="$(prefix_processes talvera; prefix_processes winedbg)"
+[ -z "$left" ] || fail "processes are left after the session's end" "$log"
+ok "the session's end ended the program; no crash dialog, no process left"
 
 # --- what was saved, read on Linux --------------------------------------------
 hex="$(printf '%s' "$patient" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n')"
