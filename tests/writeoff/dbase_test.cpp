@@ -109,8 +109,10 @@ TEST_F(DbaseFiles, FilesAreLookedForInTheDirectoryInOrderWhateverTheirCase)
     EXPECT_EQ(openDosFiles(dir.path(), files), "");
     EXPECT_TRUE(files.f110 && files.f030 && files.m01);
 
-    // Names as a DOS directory holds them: any case.
-    // (Through another name: on Windows the two names are one file.)
+    // Names as a DOS directory holds them: any case. (The tables closed and
+    // renamed through another name: Windows renames no open file, and takes
+    // the two names for one.)
+    files = DosFiles();
     ASSERT_TRUE(QFile::rename(path("F110.DBF"), path("f110.tmp")));
     ASSERT_TRUE(QFile::rename(path("f110.tmp"), path("f110.Dbf")));
     EXPECT_EQ(openDosFiles(dir.path(), files), "");
@@ -122,6 +124,7 @@ TEST_F(DbaseFiles, FilesAreLookedForInTheDirectoryInOrderWhateverTheirCase)
                  {"F030.DBF", "Arquivo F030.DBF não existe nesse diretório"},
                  {"f110.Dbf", "Arquivo F110.DBF não existe nesse diretório"}};
     for (const auto& step : order) {
+        files = DosFiles();
         ASSERT_TRUE(QFile::remove(path(step.remove)));
         EXPECT_EQ(openDosFiles(dir.path(), files), QString::fromUtf8(step.message));
         EXPECT_FALSE(files.f110);
