@@ -710,6 +710,7 @@ step_test() {
   wine_prepare
   # The tests' temporary files on drive Z: (Linux's root), where the loopback
   # server, a Linux process, opens the state edition's databases by the same path.
+  rm -rf /tmp/talvera-wine-tests
   mkdir -p /tmp/talvera-wine-tests
   wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d 'Z:\tmp\talvera-wine-tests' /f >/dev/null 2>&1
   wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d 'Z:\tmp\talvera-wine-tests' /f >/dev/null 2>&1
@@ -726,6 +727,7 @@ step_test() {
   sed -n '/tests passed/,$p' "$logs/windows-tests.log"
   "$root/scripts/firebird-server.sh" stop
   wine_stop
+  rm -rf /tmp/talvera-wine-tests
   trap - EXIT
   [ "$status" -eq 0 ] || die "tests failed under Wine; see $logs/windows-tests.log"
 }
