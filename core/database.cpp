@@ -324,16 +324,23 @@ Attached attachTo(const QString& name, const QStringList& params)
 
 } // namespace
 
-void Database::open()
+bool Database::readyToAttach()
 {
     if (connected())
-        return;
+        return false;
     if (beforeConnect)
         beforeConnect(*this);
     if (name_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
     windows1252_ = false;
     charset_.clear();
+    return true;
+}
+
+void Database::open()
+{
+    if (!readyToAttach())
+        return;
     const Attached a = attachTo(name_, params_);
     attachment_ = a.attachment;
     charset_ = a.charset;
@@ -343,14 +350,8 @@ void Database::open()
 
 void Database::openWaiting(int seconds, const std::function<bool()>& keepWaiting)
 {
-    if (connected())
+    if (!readyToAttach())
         return;
-    if (beforeConnect)
-        beforeConnect(*this);
-    if (name_.trimmed().isEmpty())
-        throw DatabaseError(QStringLiteral("O banco de dados %1 não tem nome definido").arg(componentName_));
-    windows1252_ = false;
-    charset_.clear();
     // The attachment is made on a thread of its own; this one waits, asking
     // `keepWaiting` now and then, and abandons it when the time runs out. An
     // attachment that comes after all is let go by its thread.

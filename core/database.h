@@ -93,6 +93,8 @@ public:
                        const QString& charset = QStringLiteral("WIN1252"), bool forcedWrites = true);
 
 private:
+    // What both ways of opening do first; false when already connected.
+    bool readyToAttach();
     friend class Query;
     friend class Transaction;
     void detachAll(bool commit);

@@ -34,12 +34,10 @@ void startWatchdog()
     }).detach();
 }
 
-void onExit()
+// Commits what is pending (a long operation's half-done work undone), ends
+// the engine and the process at once, bounded by the watchdog.
+[[noreturn]] void closeAndLeave(int status)
 {
-    if (endedInOrder)
-        return;
-    // exit() was called from inside the program (a lost display): close what
-    // is open and leave at once.
     startWatchdog();
     try {
         if (fmPrincipal())
@@ -49,7 +47,16 @@ void onExit()
     }
     db::engine::shutdown();
     std::fflush(nullptr);
-    std::_Exit(kOverranStatus);
+    std::_Exit(status);
+}
+
+void onExit()
+{
+    if (endedInOrder)
+        return;
+    // exit() was called from inside the program (a lost display): close what
+    // is open and leave at once.
+    closeAndLeave(kOverranStatus);
 }
 
 // Asked from outside (a logout, Ctrl+C): the same end as "Sair", bounded.
@@ -65,16 +72,7 @@ void requestedEnd()
 void endAtOnce()
 {
     endedInOrder = true;
-    startWatchdog();
-    try {
-        if (fmPrincipal())
-            dmAih().closeAll(!widgets::longOperationRunning());
-    } catch (...) {
-        // The session is going; the engine undoes what was not committed.
-    }
-    db::engine::shutdown();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    closeAndLeave(0);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // talvera-makedata --check and --restore on an installation's databases,
 // through the real command as an installer runs it.
-#include "core/outside.h"
 #include "core/query.h"
 #include "tests/support/datadir.h"
 
@@ -195,17 +194,7 @@ TEST_F(RestoreCommand, ADatabaseFromOutsideRunsNothingWhenRestoredOrChecked)
     const CommandRun run = makedata({QStringLiteral("--restore"), backup, target("VORQ.GDB")});
     EXPECT_TRUE(run.output.contains(QStringLiteral("Cópia de segurança restaurada"))) << run.output.toStdString();
     // The marks, read without running the trigger.
-    const auto marks = [](const QString& file) {
-        db::Database database;
-        database.setDatabaseName(file);
-        db::treatAsOutside(database);
-        db::Query q(database);
-        q.setSql(QStringLiteral("select count(*) from PEGADA"));
-        q.open();
-        const QString n = q.value(0).toString();
-        database.close();
-        return n;
-    };
+    const auto marks = [](const QString& file) { return readOutside(file, QStringLiteral("select count(*) from PEGADA")); };
     EXPECT_EQ(marks(target("VORQ.GDB")), QStringLiteral("0"));
     makedata({QStringLiteral("--check"), dir.prefix()});
     EXPECT_EQ(marks(vorq), QStringLiteral("0"));

@@ -1,6 +1,8 @@
 #include "tests/support/datadir.h"
 
 #include "core/database.h"
+#include "core/outside.h"
+#include "core/query.h"
 #include "schema/grant.h"
 #include "schema/schema.h"
 
@@ -115,6 +117,20 @@ InstallationSettings installationFor(const DataDir& dir, const QString& database
     s.statePassword = QStringLiteral(TALVERA_TEST_APP_PASSWORD);
     s.stateRole = QLatin1String(schema::kProgramRole);
     return s;
+}
+
+QString readOutside(const QString& file, const QString& sql)
+{
+    db::Database database;
+    database.setDatabaseName(file);
+    db::treatAsOutside(database);
+    db::Query q(database);
+    q.setSql(sql);
+    q.open();
+    const QString value = q.value(0).toString();
+    q.close();
+    database.close();
+    return value;
 }
 
 void asAdministrator(db::Database& admin, const db::Database& program)

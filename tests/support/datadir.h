@@ -47,6 +47,10 @@ InstallationSettings installationFor(const DataDir& dir, const QString& database
 // administrator (SYSDBA): what a test does around the program (fixtures it
 // writes, failures it provokes) goes through it, since the program's own user
 // may do only what the program does.
+// The first value a query gives on a database from outside, read the way
+// the program reads one: without its triggers.
+QString readOutside(const QString& file, const QString& sql);
+
 void asAdministrator(db::Database& admin, const db::Database& program);
 
 } // namespace talvera::test

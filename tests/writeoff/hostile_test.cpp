@@ -6,7 +6,6 @@
 // read) and that nothing changed.
 #include "core/datamodule.h"
 #include "core/numbers.h"
-#include "core/outside.h"
 #include "core/query.h"
 #include "importfixture.h"
 #include "ranges/etiq.h"
@@ -67,16 +66,7 @@ QString sourceWith(const DataDir& d, const QString& mainFile, const QStringList&
 // What the source's own code left behind, read without running any of it.
 QString marks(const QString& path)
 {
-    db::Database source;
-    source.setDatabaseName(path);
-    db::treatAsOutside(source);
-    db::Query q(source);
-    q.setSql(QStringLiteral("select count(*) from PEGADA"));
-    q.open();
-    const QString n = q.value(0).toString();
-    q.close();
-    source.close();
-    return n;
+    return readOutside(path, QStringLiteral("select count(*) from PEGADA"));
 }
 
 #ifndef _WIN32
